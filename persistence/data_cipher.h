@@ -1,0 +1,22 @@
+// The enciphered block form of the product's data files.
+//
+// Layout: the plain bytes, fill bytes up to the next 16-byte boundary that
+// leaves room for the trailer, and the plain length as a 32-bit
+// little-endian trailer. Every 16-byte block of that buffer is enciphered
+// twice with AES-128 under the built-in key, each block on its own. Empty
+// data is stored as no bytes at all.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace corvela {
+
+std::string EncodeData(std::string_view plain);
+
+// The plain bytes, or nothing when `stored` is not in the enciphered form
+// (not whole blocks, or a length trailer that does not fit the blocks).
+std::optional<std::string> DecodeData(std::string_view stored);
+
+}  // namespace corvela

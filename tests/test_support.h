@@ -1,0 +1,59 @@
+// Helpers shared by the tests: a private temporary folder, whole-file
+// access, environment overrides and child processes.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace corvela::test {
+
+// A fresh folder below the system's temporary folder, removed with
+// everything in it when the object goes.
+class TTempDir {
+ public:
+  TTempDir();
+  ~TTempDir();
+  TTempDir(const TTempDir&) = delete;
+  TTempDir& operator=(const TTempDir&) = delete;
+
+  const std::filesystem::path& Path() const { return FPath; }
+  // Wide path of a name inside the folder.
+  std::u16string File(const std::string& name) const;
+
+ private:
+  std::filesystem::path FPath;
+};
+
+std::string ReadBytes(const std::filesystem::path& path);
+void WriteBytes(const std::filesystem::path& path, const std::string& bytes);
+
+// Sets an environment variable for the life of the object.
+class TScopedEnv {
+ public:
+  TScopedEnv(const char* name, const std::string& value);
+  ~TScopedEnv();
+
+ private:
+  std::string FName;
+  bool FHadValue;
+  std::string FOldValue;
+};
+
+struct TProcessResult {
+  int ExitCode = -1;
+  std::string Out;
+  std::string Err;
+};
+
+// Runs a program to its end with the given environment additions and
+// standard input; gives up (killing it) after `timeoutSeconds`.
+TProcessResult RunProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
+                          const std::string& input = "", int timeoutSeconds = 30);
+
+// Folder of the running test binary; the programs under test are built there.
+std::filesystem::path BinFolder();
+
+}  // namespace corvela::test

@@ -1,0 +1,19 @@
+// Date-time values: days since 1899-12-30 as a double, local time. Before
+// that day the whole part counts backwards while the fraction still counts
+// forwards from midnight (-1.25 is 1899-12-29 06:00).
+#pragma once
+
+#include <cstdint>
+
+#include "platform/clock.h"
+
+namespace corvela {
+
+using TDateTime = double;
+
+TDateTime EncodeDateTime(const platform::TLocalTime& parts);
+platform::TLocalTime DecodeDateTime(TDateTime value);
+
+TDateTime Now();
+
+}  // namespace corvela

@@ -1,0 +1,18 @@
+// Text operations on paths with the on-disk separator.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace corvela {
+
+// Folder part up to and including the last separator; empty when none.
+std::u16string ExtractFilePath(std::u16string_view path);
+// Part after the last separator.
+std::u16string ExtractFileName(std::u16string_view path);
+// Extension of the file-name part with its dot; empty when none.
+std::u16string ExtractFileExt(std::u16string_view path);
+std::u16string IncludeTrailingPathDelimiter(std::u16string_view path);
+std::u16string ExcludeTrailingPathDelimiter(std::u16string_view path);
+
+}  // namespace corvela

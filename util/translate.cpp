@@ -1,0 +1,7 @@
+#include "util/translate.h"
+
+namespace corvela {
+
+std::u16string Translate(std::u16string_view text) { return std::u16string(text); }
+
+}  // namespace corvela

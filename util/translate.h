@@ -1,0 +1,13 @@
+// Every user-facing text passes through Translate, which looks it up in the
+// message catalogue of the user's language. No catalogue is loaded yet, so
+// texts come back as written.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace corvela {
+
+std::u16string Translate(std::u16string_view text);
+
+}  // namespace corvela
