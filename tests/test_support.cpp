@@ -78,9 +78,17 @@ TProcessResult RunProcess(const std::vector<std::string>& argv, const std::vecto
   int in[2], out[2], err[2];
   if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC) || ::pipe2(err, O_CLOEXEC))
     throw std::runtime_error("pipe failed");
+  // `env` overrides inherited variables of the same name; a bare name unsets.
+  auto name = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
   std::vector<std::string> environment;
-  for (char** e = environ; *e; ++e) environment.emplace_back(*e);
-  environment.insert(environment.end(), env.begin(), env.end());
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    bool overridden = false;
+    for (const auto& o : env) overridden = overridden || name(o) == name(entry);
+    if (!overridden) environment.push_back(entry);
+  }
+  for (const auto& o : env)
+    if (o.find('=') != std::string::npos) environment.push_back(o);
   std::vector<char*> args, envp;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);

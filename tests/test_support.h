@@ -48,8 +48,9 @@ struct TProcessResult {
   std::string Err;
 };
 
-// Runs a program to its end with the given environment additions and
-// standard input; gives up (killing it) after `timeoutSeconds`.
+// Runs a program to its end with standard input `input`; gives up (killing
+// it) after `timeoutSeconds`. `env` holds "NAME=value" entries that replace
+// inherited ones, and bare "NAME" entries that remove them.
 TProcessResult RunProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
                           const std::string& input = "", int timeoutSeconds = 30);
 

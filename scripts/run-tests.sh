@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds and runs every test: once in a Release build, once in a Debug build
+# under AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+
+jobs=$(nproc)
+bash scripts/build.sh build Release
+(cd build && ctest -j"$jobs" --output-on-failure --timeout 600)
+
+bash scripts/build.sh build-asan Debug -DCORVELA_SANITIZE=ON -DCORVELA_BUILD_BENCH=OFF
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+(cd build-asan && ctest -j"$jobs" --output-on-failure --timeout 900)

@@ -1,0 +1,246 @@
+#include "persistence/storage.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "persistence/config_manager.h"
+#include "persistence/data_cipher.h"
+#include "persistence/file_errors.h"
+#include "tests/test_support.h"
+#include "util/unicode.h"
+
+namespace corvela {
+namespace {
+
+using test::ReadBytes;
+using test::WriteBytes;
+
+class StorageTest : public ::testing::Test {
+ protected:
+  ~StorageTest() override { FreeConfigManager(); }
+  test::TTempDir FDir;
+};
+
+TEST_F(StorageTest, EncodedWriteReadsBack) {
+  const std::u16string file = FDir.File("a.dat");
+  ASSERT_TRUE(WriteDataFile(file, "hello, world", true));
+  EXPECT_EQ(ReadBytes(FDir.Path() / "a.dat").size(), 16u);
+  std::string bytes;
+  ASSERT_TRUE(ReadDataFile(file, bytes, true));
+  EXPECT_EQ(bytes, "hello, world");
+}
+
+TEST_F(StorageTest, PlainWriteStoresTheBytesAsTheyAre) {
+  const std::u16string file = FDir.File("plain.txt");
+  ASSERT_TRUE(WriteDataFile(file, "abc\r\n", false));
+  EXPECT_EQ(ReadBytes(FDir.Path() / "plain.txt"), "abc\r\n");
+}
+
+TEST_F(StorageTest, EmptyDataIsAnEmptyFileAndReadsBackEmpty) {
+  const std::u16string file = FDir.File("empty.dat");
+  ASSERT_TRUE(WriteDataFile(file, "", true));
+  EXPECT_EQ(ReadBytes(FDir.Path() / "empty.dat"), "");
+  std::u16string text = u"old";
+  ASSERT_TRUE(ReadTextFile(file, text, true));
+  EXPECT_EQ(text, u"");
+}
+
+TEST_F(StorageTest, ShorterFileOverLongerLeavesExactlyTheNewLength) {
+  const std::u16string file = FDir.File("a.dat");
+  ASSERT_TRUE(WriteDataFile(file, std::string(1000, 'x'), true));
+  ASSERT_TRUE(WriteDataFile(file, "short", true));
+  EXPECT_EQ(ReadBytes(FDir.Path() / "a.dat").size(), 16u);
+  std::string bytes;
+  ASSERT_TRUE(ReadDataFile(file, bytes, true));
+  EXPECT_EQ(bytes, "short");
+}
+
+TEST_F(StorageTest, SupplementaryCharacterIsSixBytesOnDiskAndReadsBackAsThePair) {
+  const std::u16string text = u"a\U0001F600b";  // a surrogate pair between two letters
+  const std::u16string file = FDir.File("text.txt");
+  ASSERT_TRUE(WriteTextFile(file, text, false));
+  EXPECT_EQ(ReadBytes(FDir.Path() / "text.txt"), "a\xED\xA0\xBD\xED\xB8\x80" "b");
+  std::u16string back;
+  ASSERT_TRUE(ReadTextFile(file, back, false));
+  EXPECT_EQ(back, text);
+  // Enciphered the same way.
+  ASSERT_TRUE(WriteTextFile(FDir.File("text.dat"), text, true));
+  ASSERT_TRUE(ReadTextFile(FDir.File("text.dat"), back, true));
+  EXPECT_EQ(back, text);
+}
+
+TEST_F(StorageTest, MissingFileOrFolderReadsFalseWithoutRecovery) {
+  std::u16string text = u"unchanged";
+  EXPECT_FALSE(ReadTextFile(FDir.File("missing.dat"), text, true));
+  EXPECT_FALSE(ReadTextFile(FDir.File(""), text, true));
+  EXPECT_EQ(text, u"unchanged");
+  EXPECT_FALSE(ConfigManager().IsRestored(FDir.File("missing.dat")));
+}
+
+TEST_F(StorageTest, WriteIntoMissingFolderFailsAndCreatesNothing) {
+  EXPECT_FALSE(WriteDataFile(FDir.File("no/such/folder.dat"), "x", true));
+  EXPECT_FALSE(std::filesystem::exists(FDir.Path() / "no"));
+}
+
+// The write fails halfway (the file-size limit stands in for a full disk).
+TEST_F(StorageTest, FailedWriteLeavesTheOldFileAndNoStrayFiles) {
+  const std::u16string file = FDir.File("a.dat");
+  ASSERT_TRUE(WriteDataFile(file, "old", true));
+  const std::string before = ReadBytes(FDir.Path() / "a.dat");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{64 * 1024, 64 * 1024};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ::_exit(WriteDataFile(file, std::string(1 << 20, 'n'), true) ? 1 : 0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the write did not report its failure";
+  EXPECT_EQ(ReadBytes(FDir.Path() / "a.dat"), before);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(FDir.Path()), {}), 1);
+}
+
+TEST_F(StorageTest, ZeroPaddedFileIsRepairedOnRead) {
+  const std::u16string file = FDir.File("CFUpdate.dat");
+  const std::string stored = EncodeData("<xml>state</xml>");
+  // Zero bytes left behind by a crash after the file was extended.
+  WriteBytes(FDir.Path() / "CFUpdate.dat", stored + std::string(4096, '\0'));
+  std::string bytes;
+  ASSERT_TRUE(ReadDataFile(file, bytes, true));
+  EXPECT_EQ(bytes, "<xml>state</xml>");
+  EXPECT_EQ(ReadBytes(FDir.Path() / "CFUpdate.dat"), stored);
+}
+
+TEST_F(StorageTest, RepairKeepsTheFileWhenTheShortenedBytesDoNotDecipher) {
+  const struct {
+    const char* name;
+    std::string content;
+  } cases[] = {
+      {"plain text", "this is not enciphered at all, not even close"},
+      {"zeros only", std::string(64, '\0')},
+      {"three bytes", "abc"},
+      {"block and a half", EncodeData("0123456789abcdefXYZ").substr(0, 24)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(FDir.Path() / "x.dat", c.content);
+    EXPECT_FALSE(RepairDataFile(FDir.File("x.dat")));
+    EXPECT_EQ(ReadBytes(FDir.Path() / "x.dat"), c.content);
+  }
+}
+
+TEST_F(StorageTest, RepairOnlyTouchesLowerCaseDatExtension) {
+  const std::string padded = EncodeData("value") + std::string(32, '\0');
+  for (const char* name : {"x.DAT", "x.Dat", "x.bin", "x"}) {
+    SCOPED_TRACE(name);
+    WriteBytes(FDir.Path() / name, padded);
+    EXPECT_FALSE(RepairDataFile(FDir.File(name)));
+    EXPECT_EQ(ReadBytes(FDir.Path() / name), padded);
+  }
+  WriteBytes(FDir.Path() / "x.dat", padded);
+  EXPECT_TRUE(RepairDataFile(FDir.File("x.dat")));
+}
+
+TEST_F(StorageTest, DamagedFileWithoutBackupStaysAsItWasAndRaises) {
+  const std::filesystem::path path = FDir.Path() / "UserConfig.dat";
+  const std::string damaged = EncodeData("<QXUser/>").substr(0, 16) + "garbage!";
+  WriteBytes(path, damaged);
+  std::string bytes;
+  try {
+    ReadDataFile(FDir.File("UserConfig.dat"), bytes, true);
+    FAIL() << "no error raised";
+  } catch (const EDecodeFileError& error) {
+    EXPECT_EQ(error.Message(),
+              u"Config file broken:\r\n\r\n" + FDir.File("UserConfig.dat") + u"\r\n\r\nyou need to reinstall");
+  }
+  EXPECT_EQ(ReadBytes(path), damaged);
+  EXPECT_FALSE(std::filesystem::exists(FDir.Path() / "UserConfig.dat.bak"));
+}
+
+TEST_F(StorageTest, DamagedFileIsRestoredFromItsBackup) {
+  const std::filesystem::path path = FDir.Path() / "SysConfig.dat";
+  WriteBytes(FDir.Path() / "SysConfig.dat.bak", EncodeData("<good/>"));
+  WriteBytes(path, "broken beyond repair");
+  std::string bytes;
+  ASSERT_TRUE(ReadDataFile(FDir.File("SysConfig.dat"), bytes, true));
+  EXPECT_EQ(bytes, "<good/>");
+  EXPECT_EQ(ReadBytes(path), EncodeData("<good/>"));
+  EXPECT_TRUE(ConfigManager().IsRestored(FDir.File("SysConfig.dat")));
+}
+
+TEST_F(StorageTest, RestoreHappensAtMostOncePerFileAndProcess) {
+  const std::u16string file = FDir.File("SysConfig.dat");
+  WriteBytes(FDir.Path() / "SysConfig.dat.bak", EncodeData("<good/>"));
+  WriteBytes(FDir.Path() / "SysConfig.dat", "broken");
+  std::string bytes;
+  ASSERT_TRUE(ReadDataFile(file, bytes, true));
+  // Broken again in the same run: the backup is not used a second time.
+  WriteBytes(FDir.Path() / "SysConfig.dat", "broken again");
+  EXPECT_THROW(ReadDataFile(file, bytes, true), EDecodeFileError);
+  EXPECT_EQ(ReadBytes(FDir.Path() / "SysConfig.dat"), "broken again");
+}
+
+TEST_F(StorageTest, BrokenBackupEndsInTheErrorAfterOneRestore) {
+  WriteBytes(FDir.Path() / "SysConfig.dat.bak", "backup broken too");
+  WriteBytes(FDir.Path() / "SysConfig.dat", "broken");
+  std::string bytes;
+  EXPECT_THROW(ReadDataFile(FDir.File("SysConfig.dat"), bytes, true), EDecodeFileError);
+  EXPECT_EQ(ReadBytes(FDir.Path() / "SysConfig.dat"), "backup broken too");
+}
+
+// A reader running beside a writer sees one complete version or the other,
+// never a mix or a cut-off file.
+TEST_F(StorageTest, ConcurrentReaderNeverSeesAPartialFile) {
+  const std::u16string file = FDir.File("big.dat");
+  const std::string versions[2] = {std::string(1 << 20, 'a'), std::string(1 << 19, 'b')};
+  ASSERT_TRUE(WriteDataFile(file, versions[0], true));
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    for (int i = 0; i < 60; ++i) WriteDataFile(file, versions[i % 2], true);
+    done = true;
+  });
+  int reads = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!done && std::chrono::steady_clock::now() < deadline) {
+    std::string bytes;
+    ASSERT_TRUE(ReadDataFile(file, bytes, true));
+    ASSERT_TRUE(bytes == versions[0] || bytes == versions[1]) << "read " << bytes.size() << " bytes";
+    ++reads;
+  }
+  writer.join();
+  EXPECT_GT(reads, 0);
+  EXPECT_FALSE(ConfigManager().IsRestored(file));
+}
+
+// A writer killed at any moment leaves the old or the new content.
+TEST_F(StorageTest, WriterKilledMidWriteLeavesOldOrNewContent) {
+  const std::u16string file = FDir.File("UserConfig.dat");
+  const std::string versions[2] = {std::string(4 << 20, 'o'), std::string(3 << 20, 'n')};
+  ASSERT_TRUE(WriteDataFile(file, versions[0], true));
+  for (int round = 0; round < 8; ++round) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (int i = 0;; ++i) WriteDataFile(file, versions[i % 2], true);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20 + 17 * round));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    std::string bytes;
+    ASSERT_TRUE(ReadDataFile(file, bytes, true));
+    ASSERT_TRUE(bytes == versions[0] || bytes == versions[1]) << "round " << round;
+  }
+  EXPECT_FALSE(ConfigManager().IsRestored(file));
+}
+
+}  // namespace
+}  // namespace corvela
