@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <string>
 
 #include "util/exception.h"
 
@@ -38,6 +40,14 @@ int32_t TFastStringStream::Read(void* buffer, int32_t count) {
 
 int32_t TFastStringStream::Write(const void* buffer, int32_t count) {
   if (count <= 0) return 0;
+  // Bytes from this stream's own buffer (a stream saved into itself) would
+  // be freed by the growth below or overlap the target; copy them first.
+  const char* source = static_cast<const char*>(buffer);
+  const std::less<const char*> before;
+  if (FStart && !before(source, FStart.get()) && before(source, FStart.get() + FCapacity)) {
+    const std::string copy(source, static_cast<size_t>(count));
+    return Write(copy.data(), count);
+  }
   const int64_t end = int64_t{FPosition} + count;
   Reserve(end);
   // A position beyond the end leaves a gap; it reads as zero bytes.

@@ -5,8 +5,11 @@
 
 namespace corvela {
 
-EDecodeFileError::EDecodeFileError(const std::u16string& path)
-    : Exception(Format(Translate(u"Config file broken:\r\n\r\n%s\r\n\r\nyou need to reinstall"), {path})) {}
+std::u16string ConfigBrokenMessage(const std::u16string& path) {
+  return Format(Translate(u"Config file broken:\r\n\r\n%s\r\n\r\nyou need to reinstall"), {path});
+}
+
+EDecodeFileError::EDecodeFileError(const std::u16string& path) : Exception(ConfigBrokenMessage(path)) {}
 
 EFileError CreateLoadFileError(const std::u16string& path) {
   return EFileError(Format(Translate(u"Load file failed: \"%s\""), {path}));

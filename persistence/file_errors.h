@@ -23,6 +23,9 @@ class EDirectoryError : public EFileSystemError {
   using EFileSystemError::EFileSystemError;
 };
 
+// "Config file broken:" ... "you need to reinstall", naming the file.
+std::u16string ConfigBrokenMessage(const std::u16string& path);
+
 // A settings file that can be neither deciphered nor restored.
 class EDecodeFileError : public Exception {
  public:

@@ -1,0 +1,75 @@
+// Persistent containers: collections of items and lists of text lines.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "persistence/persistent.h"
+
+namespace corvela {
+
+// Base of the objects a collection holds.
+class TCollectionItem : public TPersistent {};
+
+// A collection is persisted as its own published properties followed by one
+// "o" element per item.
+class TCollection : public TPersistent {
+ public:
+  virtual int Count() const = 0;
+  virtual TCollectionItem& ItemAt(int index) = 0;
+  virtual TCollectionItem& AddItem() = 0;
+  virtual void Clear() = 0;
+  // The published properties of the item class.
+  virtual const TClassInfo& ItemClassInfo() const = 0;
+};
+
+// A collection that owns items of class TItem. A persisted collection class
+// derives from it and declares its own class information.
+template <class TItem>
+class TOwnedCollection : public TCollection {
+ public:
+  int Count() const override { return static_cast<int>(FItems.size()); }
+  TItem& ItemAt(int index) override { return *FItems.at(index); }
+  const TItem& ItemAt(int index) const { return *FItems.at(index); }
+  TItem& AddItem() override { return Add(); }
+  void Clear() override { FItems.clear(); }
+  const TClassInfo& ItemClassInfo() const override { return TItem::StaticClassInfo(); }
+
+  TItem& Add() { return *FItems.emplace_back(std::make_unique<TItem>()); }
+  void Delete(int index) { FItems.erase(FItems.begin() + index); }
+
+ private:
+  std::vector<std::unique_ptr<TItem>> FItems;
+};
+
+// An ordered list of text lines, persisted with a `Count` attribute and one
+// element per non-empty line.
+class TStringList : public TPersistent {
+  QX_PERSISTENT_CLASS()
+
+ public:
+  int Count() const { return static_cast<int>(FLines.size()); }
+  const std::u16string& operator[](int index) const { return FLines.at(index); }
+  std::u16string& operator[](int index) { return FLines.at(index); }
+  const std::vector<std::u16string>& Lines() const { return FLines; }
+  void Add(std::u16string line) { FLines.push_back(std::move(line)); }
+  void Clear() { FLines.clear(); }
+  // Position of the first line equal to `text` regardless of letter case; -1 when none.
+  int IndexOf(std::u16string_view text) const;
+
+  // Every line followed by CR LF.
+  std::u16string Text() const;
+  // Lines split at CR LF, CR or LF; a final line break adds no empty line.
+  void SetText(std::u16string_view text);
+  // Lines joined by commas; a line holding a blank, a control character, a
+  // comma or a double quote is double-quoted with inner quotes doubled.
+  std::u16string CommaText() const;
+  // Items separated by commas or blanks outside double quotes.
+  void SetCommaText(std::u16string_view text);
+
+ private:
+  std::vector<std::u16string> FLines;
+};
+
+}  // namespace corvela

@@ -1,0 +1,62 @@
+// Base of every settings object: knows its file and XML root name, loads and
+// saves itself through the XML persistence and the enciphered storage.
+#pragma once
+
+#include <string>
+
+#include "persistence/persistent.h"
+#include "persistence/xml_document.h"
+
+namespace corvela {
+
+class TQXCustomConfig : public TPersistent {
+  QX_PERSISTENT_CLASS()
+
+ public:
+  // Loads the file if it exists; the root element's name is not checked.
+  // Storage errors (a broken file) pass through.
+  virtual void LoadFromFile(const std::u16string& fileName);
+  // Loads the current or default file; a failed load is retried once after
+  // the backup is restored, and a good one refreshes the backup.
+  virtual void Load();
+  // Writes the file; the outcome is kept in SaveSuccess(), nothing is raised.
+  virtual void SaveToFile(const std::u16string& fileName);
+  virtual void Save();
+
+  // Reads from / writes into a document root, around the load and save hooks.
+  virtual void LoadFromXmlNode(TXmlNode node);
+  virtual void SaveToXmlNode(TXmlNode node);
+
+  virtual std::u16string GetDefaultFileName() const { return u""; }
+  virtual std::u16string GetRootName() const { return u"QXConfig"; }
+
+  const std::u16string& FileName() const { return FFileName; }
+  bool Loading() const { return FLoading; }
+  bool LoadSuccess() const { return FLoadSuccess; }
+  bool SaveSuccess() const { return FSaveSuccess; }
+
+ protected:
+  // Overrides call the inherited DoAfterLoad first and do their own work
+  // after it; DoBeforeSave overrides do their own work first. The base
+  // versions pass the hook on to every sub-configuration.
+  virtual void DoAfterLoad();
+  virtual void DoAfterSave() {}
+  virtual void DoBeforeLoad() {}
+  virtual void DoBeforeSave();
+
+  // The document root while LoadFromXmlNode or SaveToXmlNode runs, so that
+  // hooks may inspect or rewrite the raw XML; null otherwise.
+  TXmlNode SaveLoadNode() const { return FSaveLoadNode; }
+
+ private:
+  template <class Hook>
+  void ForEachSubConfig(Hook hook);
+
+  std::u16string FFileName;
+  bool FLoading = false;
+  bool FLoadSuccess = false;
+  TXmlNode FSaveLoadNode;
+  bool FSaveSuccess = false;
+};
+
+}  // namespace corvela

@@ -1,0 +1,83 @@
+#include "updater/entry.h"
+
+#include <charconv>
+#include <iostream>
+#include <optional>
+
+#include "settings/config_sys.h"
+#include "updater/update_endpoint.h"
+#include "util/exception.h"
+#include "util/translate.h"
+#include "util/unicode.h"
+
+namespace corvela {
+namespace {
+
+char16_t Upper(char16_t c) { return c >= u'a' && c <= u'z' ? c - (u'a' - u'A') : c; }
+
+// The text after `prefix` (letter case ignored), or nothing.
+std::optional<std::u16string> ArgumentValue(const std::u16string& argument, std::u16string_view prefix) {
+  if (argument.size() < prefix.size()) return std::nullopt;
+  for (size_t i = 0; i < prefix.size(); ++i)
+    if (Upper(argument[i]) != Upper(prefix[i])) return std::nullopt;
+  return argument.substr(prefix.size());
+}
+
+// A whole decimal number in the 32-bit range.
+std::optional<int32_t> DecimalNumber(const std::u16string& text) {
+  std::string ascii;
+  for (char16_t c : text) {
+    if (c > 0x7F) return std::nullopt;
+    ascii += static_cast<char>(c);
+  }
+  const char* begin = ascii.data() + (ascii.starts_with('+') ? 1 : 0);
+  int32_t value = 0;
+  const auto [end, error] = std::from_chars(begin, ascii.data() + ascii.size(), value);
+  if (error != std::errc() || end != ascii.data() + ascii.size() || begin == end) return std::nullopt;
+  return value;
+}
+
+void RunUpdate() { throw Exception(Translate(u"The update run is not available in this build.")); }
+
+}  // namespace
+
+bool CheckUpdateURL(const TArguments& arguments) {
+  std::u16string url;
+  for (const auto& argument : arguments)
+    if (auto value = ArgumentValue(argument, u"UpdateURL=")) url = std::move(*value);
+  if (url.empty()) {
+    url = ConfigSys().URLCfgFileUpdate;
+    if (!url.empty()) url = ResolveServerURL(url);
+  }
+  return !url.empty() && InitUpdateURL(url);
+}
+
+bool HandleLastRevision(const TArguments& arguments) {
+  std::optional<int32_t> revision;
+  for (const auto& argument : arguments) {
+    const auto value = ArgumentValue(argument, u"lastrev=");
+    if (!value) continue;
+    if (const auto number = DecimalNumber(*value); number && *number >= 0) revision = number;
+  }
+  if (!revision) return false;
+  TQXConfigSys& settings = ConfigSys();
+  if (settings.CfgFilesRevision != *revision) {
+    settings.CfgFilesRevision = *revision;
+    settings.Save();
+  }
+  return true;
+}
+
+int RunCfgUpdater(const TArguments& arguments) {
+  try {
+    if (!CheckUpdateURL(arguments)) return 1;
+    if (HandleLastRevision(arguments)) return 0;
+    RunUpdate();
+    return 0;
+  } catch (const Exception& error) {
+    std::cout << WideToNative(error.Message()) << std::endl;
+    return 1;
+  }
+}
+
+}  // namespace corvela

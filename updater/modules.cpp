@@ -1,0 +1,45 @@
+#include "updater/modules.h"
+
+#include "persistence/persistence_module.h"
+#include "settings/settings_module.h"
+#include "updater/update_endpoint.h"
+#include "util/boot_trace.h"
+
+namespace corvela {
+namespace {
+
+struct TModule {
+  void (*Start)();
+  void (*Stop)();
+};
+
+// The order matters: each module may use those before it. Presetting the
+// update endpoint loads the system settings, which writes trace lines.
+constexpr TModule kModules[] = {
+    {StartPersistenceModule, StopPersistenceModule},
+    {StartBootTraceModule, StopBootTraceModule},
+    {StartSettingsModule, StopSettingsModule},
+    {StartUpdateEndpointModule, StopUpdateEndpointModule},
+};
+
+}  // namespace
+
+TCfgUpdaterModules::TCfgUpdaterModules() {
+  try {
+    for (const TModule& module : kModules) {
+      module.Start();
+      ++FStarted;
+    }
+  } catch (...) {
+    StopStarted();
+    throw;
+  }
+}
+
+TCfgUpdaterModules::~TCfgUpdaterModules() { StopStarted(); }
+
+void TCfgUpdaterModules::StopStarted() noexcept {
+  while (FStarted > 0) kModules[--FStarted].Stop();
+}
+
+}  // namespace corvela
