@@ -62,6 +62,16 @@ std::string Convert(iconv_t cd, std::string_view input, size_t unit, std::string
       output.resize(produced + inLeft * 2 + 16);
     }
   }
+  // A stateful encoding (ISO-2022-JP) must end back in its initial shift
+  // state, or text appended later is read in the wrong character set.
+  for (;;) {
+    char* out = output.data() + produced;
+    size_t outLeft = output.size() - produced;
+    const size_t result = ::iconv(cd, nullptr, nullptr, &out, &outLeft);
+    produced = output.size() - outLeft;
+    if (result != static_cast<size_t>(-1) || errno != E2BIG) break;
+    output.resize(output.size() * 2 + 16);
+  }
   output.resize(produced);
   return output;
 }

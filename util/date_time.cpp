@@ -45,7 +45,9 @@ platform::TLocalTime DecodeDateTime(TDateTime value) {
   int64_t days = static_cast<int64_t>(wholeDays);
   if (ms >= static_cast<int64_t>(kMsPerDay)) {
     ms -= static_cast<int64_t>(kMsPerDay);
-    days += value >= 0 ? 1 : -1;
+    // The fraction counts forwards even before 1899-12-30, so rounding up
+    // past midnight always moves to the following day.
+    days += 1;
   }
   platform::TLocalTime parts{};
   CivilFromDays(days + kEpochOffset, parts.Year, parts.Month, parts.Day);

@@ -76,10 +76,15 @@ std::u16string Utf8ToWide(std::string_view bytes) {
       ++i;
       continue;
     }
-    if (length == 0 || bytes.size() - i < static_cast<size_t>(length)) {
+    if (length == 0) {
       out += kReplacement;
       ++i;
       continue;
+    }
+    // A sequence cut short by the end is one broken character, not several.
+    if (bytes.size() - i < static_cast<size_t>(length)) {
+      out += kReplacement;
+      break;
     }
     // The lead keeps 7 - length payload bits; each continuation byte gives 6.
     uint64_t value = lead & (0x7Fu >> length);
