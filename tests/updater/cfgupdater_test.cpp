@@ -1,0 +1,136 @@
+// CfgUpdater run as a real process over real settings files.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "persistence/data_cipher.h"
+#include "tests/test_support.h"
+
+namespace corvela {
+namespace {
+
+class CfgUpdaterTest : public ::testing::Test {
+ protected:
+  CfgUpdaterTest() { std::filesystem::create_directories(ConfigFolder()); }
+
+  std::filesystem::path ConfigFolder() const { return FDir.Path() / "data/Corvela/Config"; }
+  std::filesystem::path SysFile() const { return ConfigFolder() / "SysConfig.dat"; }
+
+  void WriteSettings(const std::string& inner) const {
+    test::WriteBytes(SysFile(), EncodeData("<QXSys PropFormat=\"node\"><TQXConfigSys>" + inner +
+                                           "</TQXConfigSys></QXSys>\n"));
+  }
+  void WriteValidSettings(int revision) const {
+    WriteSettings("<CfgFilesRevision>" + std::to_string(revision) +
+                  "</CfgFilesRevision><URLCfgFileUpdate>http://127.0.0.1:1/</URLCfgFileUpdate>"
+                  "<URLCfgFileUpdateCGI>update.cgi</URLCfgFileUpdateCGI>");
+  }
+  std::string Decoded() const { return DecodeData(test::ReadBytes(SysFile())).value_or("<undecipherable>"); }
+  ino_t Inode() const {
+    struct stat info {};
+    ::stat(SysFile().c_str(), &info);
+    return info.st_ino;
+  }
+
+  test::TProcessResult Run(const std::vector<std::string>& args) const {
+    std::vector<std::string> argv{(test::BinFolder() / "CfgUpdater").string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return test::RunProcess(argv, {"XDG_DATA_HOME=" + (FDir.Path() / "data").string()});
+  }
+
+  test::TTempDir FDir;
+};
+
+TEST_F(CfgUpdaterTest, LastRevisionIsRecorded) {
+  const struct {
+    const char* argument;
+    int stored;
+  } cases[] = {{"lastrev=5", 5}, {"LASTREV=12", 12}, {"lastrev=0", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.argument);
+    WriteValidSettings(7);
+    const auto result = Run({c.argument});
+    EXPECT_EQ(result.ExitCode, 0) << result.Out << result.Err;
+    EXPECT_EQ(result.Out, "");
+    if (c.stored == 0) {
+      // 0 is the declared default, so the element is left out.
+      EXPECT_EQ(Decoded().find("<CfgFilesRevision>"), std::string::npos) << Decoded();
+    } else {
+      EXPECT_NE(Decoded().find("<CfgFilesRevision>" + std::to_string(c.stored) + "<"), std::string::npos) << Decoded();
+    }
+  }
+}
+
+TEST_F(CfgUpdaterTest, LastValidRevisionWins) {
+  WriteValidSettings(1);
+  EXPECT_EQ(Run({"lastrev=3", "lastrev=x", "lastrev=9", "lastrev=-4"}).ExitCode, 0);
+  EXPECT_NE(Decoded().find("<CfgFilesRevision>9<"), std::string::npos);
+}
+
+TEST_F(CfgUpdaterTest, SameRevisionDoesNotRewriteTheFile) {
+  WriteValidSettings(7);
+  const auto before = Inode();
+  const std::string bytes = test::ReadBytes(SysFile());
+  EXPECT_EQ(Run({"lastrev=7"}).ExitCode, 0);
+  EXPECT_EQ(Inode(), before);
+  EXPECT_EQ(test::ReadBytes(SysFile()), bytes);
+}
+
+TEST_F(CfgUpdaterTest, InvalidRevisionRunsTheUpdateInstead) {
+  for (const char* argument : {"lastrev=-1", "lastrev=abc", "lastrev=", "lastrev=1.5"}) {
+    SCOPED_TRACE(argument);
+    WriteValidSettings(7);
+    const auto result = Run({argument});
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_EQ(result.Out, "The update run is not available in this build.\n");
+    EXPECT_NE(Decoded().find("<CfgFilesRevision>7<"), std::string::npos);
+  }
+}
+
+TEST_F(CfgUpdaterTest, MissingEndpointEndsWithExitCodeOneAndRecordsNothing) {
+  const struct {
+    const char* settings;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"<URLCfgFileUpdateCGI>update.cgi</URLCfgFileUpdateCGI>", {"lastrev=3"}},
+      {"<URLCfgFileUpdate>http://x.example/</URLCfgFileUpdate>", {"lastrev=3"}},
+      {"<URLCfgFileUpdate>http://x.example/</URLCfgFileUpdate>", {"UpdateURL=http://y.example/", "lastrev=3"}},
+      {"<URLCfgFileUpdateCGI>update.cgi</URLCfgFileUpdateCGI>", {"UpdateURL=http://y.example/", "UpdateURL=", "lastrev=3"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.settings);
+    WriteSettings(c.settings);
+    const std::string before = test::ReadBytes(SysFile());
+    const auto result = Run(c.args);
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_EQ(result.Out, "");
+    EXPECT_EQ(DecodeData(test::ReadBytes(SysFile())), DecodeData(before));
+  }
+}
+
+TEST_F(CfgUpdaterTest, UrlFromTheCommandLineMakesTheEndpoint) {
+  WriteSettings("<URLCfgFileUpdateCGI>update.cgi</URLCfgFileUpdateCGI>");
+  EXPECT_EQ(Run({"updateURL=http://y.example/", "lastrev=2"}).ExitCode, 0);
+  EXPECT_NE(Decoded().find("<CfgFilesRevision>2<"), std::string::npos);
+}
+
+TEST_F(CfgUpdaterTest, BrokenSettingsFileGivesAClearMessageAndStaysIntact) {
+  test::WriteBytes(SysFile(), "garbage that is no settings file");
+  const auto result = Run({"lastrev=3"});
+  EXPECT_EQ(result.ExitCode, 1);
+  EXPECT_NE(result.Err.find("Config file broken:"), std::string::npos) << result.Err;
+  EXPECT_NE(result.Err.find(SysFile().string()), std::string::npos);
+  EXPECT_EQ(test::ReadBytes(SysFile()), "garbage that is no settings file");
+}
+
+TEST_F(CfgUpdaterTest, StartUpWritesTheTraceLines) {
+  WriteValidSettings(7);
+  ASSERT_EQ(Run({"lastrev=7"}).ExitCode, 0);
+  const std::string log = test::ReadBytes(FDir.Path() / "data/Corvela/BootStrap.log");
+  const size_t before = log.find("[CfgUpdater]: before ConfigSys (");
+  const size_t after = log.find("[CfgUpdater]: after ConfigSys (");
+  EXPECT_NE(before, std::string::npos) << log;
+  EXPECT_LT(before, after);
+}
+
+}  // namespace
+}  // namespace corvela
