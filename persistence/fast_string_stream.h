@@ -18,6 +18,8 @@ class TFastStringStream {
   explicit TFastStringStream(std::string_view bytes);
   // Over a copy of the text's raw UTF-16 bytes, position 0.
   explicit TFastStringStream(std::u16string_view text);
+  TFastStringStream(const TFastStringStream&) = delete;
+  TFastStringStream& operator=(const TFastStringStream&) = delete;
 
   // Copies at most the bytes left; returns the count copied.
   int32_t Read(void* buffer, int32_t count);

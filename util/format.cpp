@@ -47,7 +47,8 @@ std::u16string Integer(int64_t value, int precision) {
 }
 
 std::u16string Render(const TFormatSettings& settings, std::u16string_view format, const TSpec& spec,
-                      const TFormatArg::Value& arg) {
+                      const TFormatArg& formatArg) {
+  const TFormatArg::Value& arg = formatArg.Get();
   switch (spec.Type) {
     case u's':
       if (auto* text = std::get_if<std::u16string_view>(&arg)) {
@@ -72,6 +73,7 @@ std::u16string Render(const TFormatSettings& settings, std::u16string_view forma
       } else {
         break;
       }
+      if (formatArg.Narrow()) value &= 0xFFFFFFFFu;
       char buffer[32];
       std::snprintf(buffer, sizeof buffer, spec.Type == u'u' ? "%0*llu" : "%0*llX",
                     spec.Precision < 0 ? 0 : spec.Precision, static_cast<unsigned long long>(value));
@@ -136,7 +138,7 @@ std::u16string Format(const TFormatSettings& settings, std::u16string_view forma
     if (i >= format.size() || next >= args.size()) Invalid(format);
     spec.Type = format[i] >= u'A' && format[i] <= u'Z' ? format[i] + (u'a' - u'A') : format[i];
     ++i;
-    std::u16string field = Render(settings, format, spec, args.begin()[next++].Get());
+    std::u16string field = Render(settings, format, spec, args.begin()[next++]);
     if (spec.Width > static_cast<int>(field.size())) {
       const size_t pad = spec.Width - field.size();
       if (spec.LeftAlign) field.append(pad, u' ');

@@ -20,19 +20,22 @@ class TFormatArg {
   TFormatArg(std::u16string_view text) : FValue(text) {}
   TFormatArg(const std::u16string& text) : FValue(std::u16string_view(text)) {}
   TFormatArg(const char16_t* text) : FValue(std::u16string_view(text)) {}
-  TFormatArg(int value) : FValue(int64_t{value}) {}
+  TFormatArg(int value) : FValue(int64_t{value}), FNarrow(true) {}
   TFormatArg(long value) : FValue(int64_t{value}) {}
   TFormatArg(long long value) : FValue(int64_t{value}) {}
-  TFormatArg(unsigned value) : FValue(uint64_t{value}) {}
+  TFormatArg(unsigned value) : FValue(uint64_t{value}), FNarrow(true) {}
   TFormatArg(unsigned long value) : FValue(uint64_t{value}) {}
   TFormatArg(unsigned long long value) : FValue(uint64_t{value}) {}
   TFormatArg(double value) : FValue(value) {}
 
   using Value = std::variant<int64_t, uint64_t, double, std::u16string_view>;
   const Value& Get() const { return FValue; }
+  // A 32-bit integer: "%u" and "%x" show its 32 bits, not 64.
+  bool Narrow() const { return FNarrow; }
 
  private:
   Value FValue;
+  bool FNarrow = false;
 };
 
 struct TFormatSettings {

@@ -34,6 +34,8 @@ TEST(Format, RendersEachPlaceholderType) {
       {"unsigned into %d", Format(u"%d", {42u}), "42"},
       {"unsigned", Format(u"%u", {std::numeric_limits<unsigned long long>::max()}), "18446744073709551615"},
       {"hex is upper case", Format(u"%x %x %X", {255, 0xDEADBEEFu, 10}), "FF DEADBEEF A"},
+      {"negative 32-bit shows 32 bits", Format(u"%x %u", {-1, -2}), "FFFFFFFF 4294967294"},
+      {"negative 64-bit shows 64 bits", Format(u"%x", {-1LL}), "FFFFFFFFFFFFFFFF"},
       {"fixed default precision", Format(u"%f", {2.0}), "2.00"},
       {"fixed precision", Format(u"%.3f", {3.14159}), "3.142"},
       {"fixed rounding carries", Format(u"%.3f", {0.9996}), "1.000"},
