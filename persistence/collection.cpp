@@ -2,18 +2,12 @@
 
 #include <algorithm>
 
+#include "util/strings.h"
+
 namespace corvela {
 namespace {
 
 bool IsBlank(char16_t c) { return c != 0 && c <= u' '; }
-
-char16_t Upper(char16_t c) { return c >= u'a' && c <= u'z' ? c - (u'a' - u'A') : c; }
-
-bool SameText(std::u16string_view a, std::u16string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) {
-           return Upper(x) == Upper(y);
-         });
-}
 
 }  // namespace
 

@@ -6,22 +6,12 @@
 #include <string>
 
 #include "util/format.h"
+#include "util/strings.h"
 
 namespace corvela {
 namespace {
 
 std::u16string Widen(std::string_view ascii) { return std::u16string(ascii.begin(), ascii.end()); }
-
-// The ASCII bytes of `text`, or nothing when it holds anything else.
-std::optional<std::string> Narrow(std::u16string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char16_t c : text) {
-    if (c > 0x7F) return std::nullopt;
-    out += static_cast<char>(c);
-  }
-  return out;
-}
 
 template <class T>
 std::optional<T> WholeNumber(std::string_view digits, int base) {
@@ -45,6 +35,26 @@ std::optional<std::string_view> HexDigits(std::string_view text) {
   if (text.starts_with('$')) return text.substr(1);
   if (text.starts_with("0x") || text.starts_with("0X")) return text.substr(2);
   return std::nullopt;
+}
+
+// A whole number: blanks, a sign, then decimal digits or "$" / "0x" and
+// hexadecimal digits.
+struct TWholeNumber {
+  bool Negative;
+  bool Hex;
+  uint64_t Magnitude;
+};
+
+std::optional<TWholeNumber> ParseWhole(std::u16string_view text) {
+  const auto ascii = AsciiBytes(text);
+  if (!ascii) return std::nullopt;
+  std::string_view digits = *ascii;
+  while (!digits.empty() && digits.front() == ' ') digits.remove_prefix(1);
+  const bool negative = TakeSign(digits);
+  const auto hex = HexDigits(digits);
+  const auto magnitude = WholeNumber<uint64_t>(hex ? *hex : digits, hex ? 16 : 10);
+  if (!magnitude) return std::nullopt;
+  return TWholeNumber{negative, hex.has_value(), *magnitude};
 }
 
 }  // namespace
@@ -82,7 +92,7 @@ std::u16string FloatToText(double value) {
 }
 
 std::optional<double> TextToFloat(std::u16string_view text) {
-  const auto ascii = Narrow(text);
+  const auto ascii = AsciiBytes(text);
   if (!ascii) return std::nullopt;
   std::string_view digits = *ascii;
   if (digits.starts_with('+')) digits.remove_prefix(1);
@@ -158,7 +168,7 @@ std::optional<TDateTime> ParseTime(std::string_view text, platform::TLocalTime& 
 }  // namespace
 
 std::optional<TDateTime> TextToDateTime(std::u16string_view text) {
-  const auto ascii = Narrow(text);
+  const auto ascii = AsciiBytes(text);
   if (!ascii) return std::nullopt;
   const std::string_view value = *ascii;
   platform::TLocalTime parts{1899, 12, 30, 0, 0, 0, 0};
@@ -172,43 +182,26 @@ std::optional<TDateTime> TextToDateTime(std::u16string_view text) {
 }
 
 std::optional<int32_t> TextToInt32(std::u16string_view text) {
-  const auto ascii = Narrow(text);
-  if (!ascii) return std::nullopt;
-  std::string_view digits = *ascii;
-  while (!digits.empty() && digits.front() == ' ') digits.remove_prefix(1);
-  const bool negative = TakeSign(digits);
-  if (const auto hex = HexDigits(digits)) {
-    const auto bits = WholeNumber<uint32_t>(*hex, 16);
-    if (!bits) return std::nullopt;
-    const auto value = static_cast<int32_t>(*bits);
-    return negative ? static_cast<int32_t>(0u - static_cast<uint32_t>(value)) : value;
+  const auto number = ParseWhole(text);
+  if (!number) return std::nullopt;
+  if (number->Hex) {
+    if (number->Magnitude > UINT32_MAX) return std::nullopt;
+    const auto bits = static_cast<uint32_t>(number->Magnitude);
+    return static_cast<int32_t>(number->Negative ? 0u - bits : bits);
   }
-  const auto magnitude = WholeNumber<int64_t>(digits, 10);
-  if (!magnitude) return std::nullopt;
-  const int64_t value = negative ? -*magnitude : *magnitude;
-  if (value < INT32_MIN || value > INT32_MAX) return std::nullopt;
-  return static_cast<int32_t>(value);
+  const uint64_t limit = number->Negative ? uint64_t{1} << 31 : INT32_MAX;
+  if (number->Magnitude > limit) return std::nullopt;
+  return static_cast<int32_t>(number->Negative ? -static_cast<int64_t>(number->Magnitude) : number->Magnitude);
 }
 
 std::optional<int64_t> TextToInt64(std::u16string_view text) {
-  const auto ascii = Narrow(text);
-  if (!ascii) return std::nullopt;
-  std::string_view digits = *ascii;
-  while (!digits.empty() && digits.front() == ' ') digits.remove_prefix(1);
-  const bool negative = TakeSign(digits);
-  if (const auto hex = HexDigits(digits)) {
-    const auto bits = WholeNumber<uint64_t>(*hex, 16);
-    if (!bits) return std::nullopt;
-    return static_cast<int64_t>(negative ? 0 - *bits : *bits);
+  const auto number = ParseWhole(text);
+  if (!number) return std::nullopt;
+  if (!number->Hex) {
+    const uint64_t limit = number->Negative ? uint64_t{1} << 63 : INT64_MAX;
+    if (number->Magnitude > limit) return std::nullopt;
   }
-  const auto magnitude = WholeNumber<uint64_t>(digits, 10);
-  if (!magnitude) return std::nullopt;
-  if (negative) {
-    if (*magnitude > uint64_t{1} << 63) return std::nullopt;
-    return static_cast<int64_t>(0 - *magnitude);
-  }
-  if (*magnitude > static_cast<uint64_t>(INT64_MAX)) return std::nullopt;
-  return static_cast<int64_t>(*magnitude);
+  return static_cast<int64_t>(number->Negative ? 0 - number->Magnitude : number->Magnitude);
 }
 
 }  // namespace corvela

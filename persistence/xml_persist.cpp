@@ -6,12 +6,11 @@
 //   Document-level operations
 #include "persistence/xml_persist.h"
 
-#include <algorithm>
-
 #include "persistence/collection.h"
 #include "persistence/property_text.h"
 #include "persistence/storage.h"
 #include "util/format.h"
+#include "util/strings.h"
 #include "util/translate.h"
 
 namespace corvela {
@@ -21,13 +20,6 @@ constexpr std::u16string_view kPropFormat = u"PropFormat";
 constexpr std::u16string_view kItem = u"o";
 
 enum class TPropFormat { pfNode, pfAttr };
-
-char16_t Upper(char16_t c) { return c >= u'a' && c <= u'z' ? c - (u'a' - u'A') : c; }
-
-bool SameText(std::u16string_view a, std::u16string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) { return Upper(x) == Upper(y); });
-}
 
 // The format the document's root names; "auto" cannot be read.
 TPropFormat ReadFormat(TXmlNode node) {

@@ -6,23 +6,12 @@
 #include "persistence/data_folders.h"
 #include "persistence/file_errors.h"
 #include "util/boot_trace.h"
+#include "util/strings.h"
 
 namespace corvela {
 namespace {
 
 std::unique_ptr<TQXConfigSys> gConfigSys;
-
-std::u16string Trim(std::u16string_view text) {
-  while (!text.empty() && text.front() <= u' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() <= u' ') text.remove_suffix(1);
-  return std::u16string(text);
-}
-
-std::u16string Replace(std::u16string text, std::u16string_view from, std::u16string_view to) {
-  for (size_t at = text.find(from); at != std::u16string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
-}
 
 std::u16string WebsiteRoot(const std::u16string& website) {
   const size_t dot = website.find(u'.');
@@ -86,14 +75,14 @@ void TQXConfigSys::DoAfterLoad() {
   TQXCustomConfig::DoAfterLoad();
   FFileExtAndFilterNameMaps.SetText(Trim(_FileExtAndFilterNameMaps));
   FServersAvailable.SetCommaText(Trim(_ServersAvailable));
-  FFrequentlyRefType.SetText(Replace(Trim(_FrequentlyRefType), u",", u"\r\n"));
+  FFrequentlyRefType.SetText(StringReplace(Trim(_FrequentlyRefType), u",", u"\r\n"));
   FURLWebsiteRoot = WebsiteRoot(URLWebsite);
 }
 
 void TQXConfigSys::DoBeforeSave() {
   _FileExtAndFilterNameMaps = FFileExtAndFilterNameMaps.Text();
   _ServersAvailable = FServersAvailable.CommaText();
-  _FrequentlyRefType = Replace(FFrequentlyRefType.Text(), u"\r\n", u",");
+  _FrequentlyRefType = StringReplace(FFrequentlyRefType.Text(), u"\r\n", u",");
   TQXCustomConfig::DoBeforeSave();
 }
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -126,6 +127,16 @@ TProcessResult RunProcess(const std::vector<std::string>& argv, const std::vecto
   ::waitpid(pid, &status, 0);
   result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
+}
+
+std::string Units(std::u16string_view text) {
+  std::string out;
+  char buffer[8];
+  for (char16_t c : text) {
+    std::snprintf(buffer, sizeof buffer, "%04X ", static_cast<unsigned>(c));
+    out += buffer;
+  }
+  return out;
 }
 
 std::filesystem::path BinFolder() { return std::filesystem::read_symlink("/proc/self/exe").parent_path(); }

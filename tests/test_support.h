@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace corvela::test {
@@ -53,6 +54,10 @@ struct TProcessResult {
 // inherited ones, and bare "NAME" entries that remove them.
 TProcessResult RunProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
                           const std::string& input = "", int timeoutSeconds = 30);
+
+// Printable form of wide text, one hexadecimal code unit after another, so
+// that a failing comparison shows what differs.
+std::string Units(std::u16string_view text);
 
 // Folder of the running test binary; the programs under test are built there.
 std::filesystem::path BinFolder();

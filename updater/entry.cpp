@@ -7,33 +7,28 @@
 #include "settings/config_sys.h"
 #include "updater/update_endpoint.h"
 #include "util/exception.h"
+#include "util/strings.h"
 #include "util/translate.h"
 #include "util/unicode.h"
 
 namespace corvela {
 namespace {
 
-char16_t Upper(char16_t c) { return c >= u'a' && c <= u'z' ? c - (u'a' - u'A') : c; }
-
 // The text after `prefix` (letter case ignored), or nothing.
 std::optional<std::u16string> ArgumentValue(const std::u16string& argument, std::u16string_view prefix) {
-  if (argument.size() < prefix.size()) return std::nullopt;
-  for (size_t i = 0; i < prefix.size(); ++i)
-    if (Upper(argument[i]) != Upper(prefix[i])) return std::nullopt;
+  if (!StartsText(argument, prefix)) return std::nullopt;
   return argument.substr(prefix.size());
 }
 
 // A whole decimal number in the 32-bit range.
 std::optional<int32_t> DecimalNumber(const std::u16string& text) {
-  std::string ascii;
-  for (char16_t c : text) {
-    if (c > 0x7F) return std::nullopt;
-    ascii += static_cast<char>(c);
-  }
-  const char* begin = ascii.data() + (ascii.starts_with('+') ? 1 : 0);
+  const auto ascii = AsciiBytes(text);
+  if (!ascii) return std::nullopt;
+  const char* begin = ascii->data() + (ascii->starts_with('+') ? 1 : 0);
+  const char* last = ascii->data() + ascii->size();
   int32_t value = 0;
-  const auto [end, error] = std::from_chars(begin, ascii.data() + ascii.size(), value);
-  if (error != std::errc() || end != ascii.data() + ascii.size() || begin == end) return std::nullopt;
+  const auto [end, error] = std::from_chars(begin, last, value);
+  if (error != std::errc() || end != last || begin == end) return std::nullopt;
   return value;
 }
 

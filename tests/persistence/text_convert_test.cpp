@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/test_support.h"
+
 namespace corvela {
 namespace {
 
@@ -16,16 +18,6 @@ std::string Hex(std::string_view bytes) {
   char buffer[4];
   for (unsigned char c : bytes) {
     std::snprintf(buffer, sizeof buffer, "%02X ", c);
-    out += buffer;
-  }
-  return out;
-}
-
-std::string Units(std::u16string_view text) {
-  std::string out;
-  char buffer[8];
-  for (char16_t c : text) {
-    std::snprintf(buffer, sizeof buffer, "%04X ", static_cast<unsigned>(c));
     out += buffer;
   }
   return out;
@@ -62,22 +54,22 @@ TEST(TextConvert, ConvertsBothWays) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     EXPECT_EQ(Hex(WideToBytes(c.Wide, c.CodePage)), Hex(c.Bytes));
-    EXPECT_EQ(Units(BytesToWide(c.Bytes, c.CodePage)), Units(c.Wide));
+    EXPECT_EQ(test::Units(BytesToWide(c.Bytes, c.CodePage)), test::Units(c.Wide));
   }
 }
 
 TEST(TextConvert, BigEndianStopsAtTheFirstNulCharacter) {
-  EXPECT_EQ(Units(BytesToWide("\0a\0\0\0b"s, 1201)), Units(u"a"));
-  EXPECT_EQ(Units(BytesToWide("\0\0\0b"s, 1201)), Units(u""));
+  EXPECT_EQ(test::Units(BytesToWide("\0a\0\0\0b"s, 1201)), test::Units(u"a"));
+  EXPECT_EQ(test::Units(BytesToWide("\0\0\0b"s, 1201)), test::Units(u""));
   EXPECT_EQ(Hex(WideToBytes(std::u16string(u"a\0b", 3), 1201)), Hex("\0a"s));
   // Only a whole zero character ends it, not a zero byte.
-  EXPECT_EQ(Units(BytesToWide("\x01\0\0\x02"s, 1201)), Units(u"\u0100\u0002"));
+  EXPECT_EQ(test::Units(BytesToWide("\x01\0\0\x02"s, 1201)), test::Units(u"\u0100\u0002"));
 }
 
 TEST(TextConvert, Utf16DropsAnOddTrailingByte) {
-  EXPECT_EQ(Units(BytesToWide("a\0b"s, 1200)), Units(u"a"));
-  EXPECT_EQ(Units(BytesToWide("\0a\0"s, 1201)), Units(u"a"));
-  EXPECT_EQ(Units(BytesToWide("x", 1200)), Units(u""));
+  EXPECT_EQ(test::Units(BytesToWide("a\0b"s, 1200)), test::Units(u"a"));
+  EXPECT_EQ(test::Units(BytesToWide("\0a\0"s, 1201)), test::Units(u"a"));
+  EXPECT_EQ(test::Units(BytesToWide("x", 1200)), test::Units(u""));
 }
 
 TEST(TextConvert, UnknownCodePageGivesEmpty) {
@@ -112,7 +104,7 @@ TEST(TextConvert, InvalidBytesBecomeReplacementCharacters) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    EXPECT_EQ(Units(BytesToWide(c.Bytes, c.CodePage)), Units(c.Wide));
+    EXPECT_EQ(test::Units(BytesToWide(c.Bytes, c.CodePage)), test::Units(c.Wide));
   }
 }
 

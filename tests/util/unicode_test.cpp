@@ -2,23 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/test_support.h"
+
 #include <cstdio>
 #include <string>
 #include <vector>
 
 namespace corvela {
 namespace {
-
-// Printable form of wide text so that a failing comparison shows the units.
-std::string Units(const std::u16string& text) {
-  std::string out;
-  char buffer[8];
-  for (char16_t c : text) {
-    std::snprintf(buffer, sizeof buffer, "%04X ", static_cast<unsigned>(c));
-    out += buffer;
-  }
-  return out;
-}
 
 struct TStoredCase {
   const char* Name;
@@ -41,7 +32,7 @@ TEST(WideToUtf8, EachUtf16UnitBecomesItsOwnSequence) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     EXPECT_EQ(WideToUtf8(c.Wide), c.Stored);
-    EXPECT_EQ(Units(Utf8ToWide(c.Stored)), Units(c.Wide));
+    EXPECT_EQ(test::Units(Utf8ToWide(c.Stored)), test::Units(c.Wide));
   }
 }
 
@@ -80,7 +71,7 @@ TEST(Utf8ToWide, DecodesLeniently) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    EXPECT_EQ(Units(Utf8ToWide(c.Bytes)), Units(c.Wide));
+    EXPECT_EQ(test::Units(Utf8ToWide(c.Bytes)), test::Units(c.Wide));
   }
 }
 
@@ -96,7 +87,7 @@ TEST(Utf8ToWide, TruncatedSequenceAtTheEndIsOneReplacement) {
     // Decoded from an exactly sized heap copy so that ASan sees any read
     // past the end.
     const std::string exact(c.Bytes);
-    EXPECT_EQ(Units(Utf8ToWide(std::string_view(exact.data(), exact.size()))), Units(c.Wide));
+    EXPECT_EQ(test::Units(Utf8ToWide(std::string_view(exact.data(), exact.size()))), test::Units(c.Wide));
   }
 }
 
@@ -119,7 +110,7 @@ TEST(WideToNative, JoinsPairsAndReplacesLoneSurrogates) {
 
 TEST(WideToNative, ReadsBackThroughNativeToWide) {
   const std::u16string text = u"Zo\u00EB \u4E2D\u6587 \U0001F600 \U00010000";
-  EXPECT_EQ(Units(NativeToWide(WideToNative(text))), Units(text));
+  EXPECT_EQ(test::Units(NativeToWide(WideToNative(text))), test::Units(text));
 }
 
 }  // namespace
