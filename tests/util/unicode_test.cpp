@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/test_support.h"
-
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "tests/test_support.h"
 
 namespace corvela {
 namespace {
