@@ -7,6 +7,8 @@ packages=(
   cmake ninja-build g++ pkg-config
   libssl-dev zlib1g-dev libcurl4-openssl-dev libpugixml-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
+  libxml2-dev libpcre2-dev
+  curl tinyproxy dante-server microsocks
 )
 
 missing=()

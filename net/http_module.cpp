@@ -1,0 +1,24 @@
+#include "net/http_module.h"
+
+#include "net/http.h"
+#include "net/http_transport.h"
+#include "util/boot_trace.h"
+#include "util/module_count.h"
+
+namespace corvela {
+namespace {
+TModuleCount gModule;
+}
+
+void StartHttpModule() {
+  if (!gModule.Start()) return;
+  WriteBootTrace(u"Before QXHttp");
+  InitHttpTransport();
+  WriteBootTrace(u"End QXHttp");
+}
+
+void StopHttpModule() {
+  if (gModule.Stop()) RegisterCaptchaRecognizer(nullptr);
+}
+
+}  // namespace corvela

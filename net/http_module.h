@@ -1,0 +1,12 @@
+// Start-up and shut-down of the HTTP module.
+#pragma once
+
+namespace corvela {
+
+// Readies the transport library, between the trace lines "Before QXHttp"
+// and "End QXHttp".
+void StartHttpModule();
+// Releases the captcha recognizer.
+void StopHttpModule();
+
+}  // namespace corvela

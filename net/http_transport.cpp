@@ -1,0 +1,402 @@
+#include "net/http_transport.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+
+namespace corvela {
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+struct TEasyFree {
+  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+struct TMultiFree {
+  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+struct TSlistFree {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using TSlist = std::unique_ptr<curl_slist, TSlistFree>;
+
+// The easy handle stays in the multi handle only for the length of a call.
+class TAttached {
+ public:
+  TAttached(CURLM* multi, CURL* easy) : FMulti(multi), FEasy(easy) { curl_multi_add_handle(multi, easy); }
+  ~TAttached() { curl_multi_remove_handle(FMulti, FEasy); }
+  TAttached(const TAttached&) = delete;
+  TAttached& operator=(const TAttached&) = delete;
+
+ private:
+  CURLM* FMulti;
+  CURL* FEasy;
+};
+
+bool SameName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+std::string_view TrimmedView(std::string_view text) {
+  while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
+  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
+  return text;
+}
+
+// The name of a "Name: value" line, or the whole line without a colon.
+std::string_view LineName(std::string_view line) { return TrimmedView(line.substr(0, line.find(':'))); }
+
+std::string_view LineValue(std::string_view line) {
+  const size_t colon = line.find(':');
+  return colon == std::string_view::npos ? std::string_view() : TrimmedView(line.substr(colon + 1));
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && SameName(text.substr(0, prefix.size()), prefix);
+}
+
+int ErrnoOf(CURLcode code, long osErrno) {
+  if (osErrno != 0) return static_cast<int>(osErrno);
+  switch (code) {
+    case CURLE_OPERATION_TIMEDOUT: return ETIMEDOUT;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY: return EHOSTUNREACH;
+    case CURLE_COULDNT_CONNECT: return ECONNREFUSED;
+    default: return EPROTO;
+  }
+}
+
+bool EnvFlag(const char* name) {
+  const char* value = std::getenv(name);
+  return value && std::string_view(value) == "1";
+}
+
+}  // namespace
+
+const std::string* TNameValueList::Find(std::string_view name) const {
+  for (const auto& [n, v] : FEntries)
+    if (SameName(n, name)) return &v;
+  return nullptr;
+}
+
+void TNameValueList::Set(std::string_view name, std::string_view value) {
+  for (auto& [n, v] : FEntries)
+    if (SameName(n, name)) {
+      v = value;
+      return;
+    }
+  FEntries.emplace_back(name, value);
+}
+
+void TNameValueList::Remove(std::string_view name) {
+  std::erase_if(FEntries, [&](const TEntry& entry) { return SameName(entry.first, name); });
+}
+
+void InitHttpTransport() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool HttpTransportHasTls() {
+  InitHttpTransport();
+  return (curl_version_info(CURLVERSION_NOW)->features & CURL_VERSION_SSL) != 0;
+}
+
+struct THttpTransport::THandles {
+  std::unique_ptr<CURLM, TMultiFree> Multi{curl_multi_init()};
+  std::unique_ptr<CURL, TEasyFree> Easy{curl_easy_init()};
+};
+
+// What the library's callbacks collect during one call.
+struct THttpTransport::TCall {
+  explicit TCall(THttpTransport& owner) : Owner(owner) {}
+
+  void Touch() { LastActivity = TClock::now(); }
+  void ReportRequestSent() {
+    if (RequestSentReported) return;
+    RequestSentReported = true;
+    if (Owner.OnRequestSent && !RequestText.empty()) Owner.OnRequestSent(RequestText);
+  }
+
+  static size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+    auto& call = *static_cast<TCall*>(user);
+    call.Touch();
+    std::string_view line(data, size * count);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+    if (line.starts_with("HTTP/")) {
+      // A new answer (after "100 Continue" or a proxy's) replaces the former.
+      call.ReportRequestSent();
+      call.Headers.clear();
+      const size_t space = line.find(' ');
+      const std::string_view rest = space == std::string_view::npos ? std::string_view() : line.substr(space + 1);
+      call.Code = std::atoi(std::string(rest.substr(0, 3)).c_str());
+      call.Reason = rest.size() > 4 ? rest.substr(4) : std::string_view();
+    } else if (!line.empty()) {
+      call.Headers.emplace_back(line);
+      if (SameName(LineName(line), "content-length"))
+        call.Body.reserve(std::min<size_t>(std::strtoull(std::string(LineValue(line)).c_str(), nullptr, 10),
+                                           size_t{1} << 30));
+    }
+    return size * count;
+  }
+
+  static size_t OnBody(char* data, size_t size, size_t count, void* user) {
+    auto& call = *static_cast<TCall*>(user);
+    call.Touch();
+    call.Body.append(data, size * count);
+    return size * count;
+  }
+
+  static int OnDebug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
+    auto& call = *static_cast<TCall*>(user);
+    if (type == CURLINFO_HEADER_OUT || type == CURLINFO_DATA_OUT) {
+      call.Touch();
+      if (call.Owner.OnRequestSent) call.RequestText.append(data, size);
+    } else if (type == CURLINFO_DATA_IN) {
+      call.Touch();
+    }
+    return 0;
+  }
+
+  static int OnConnected(void* user, char*, char*, int, int) {
+    auto& call = *static_cast<TCall*>(user);
+    call.Touch();
+    if (call.Owner.OnConnected) call.Owner.OnConnected();
+    return CURL_PREREQFUNC_OK;
+  }
+
+  THttpTransport& Owner;
+  TClock::time_point LastActivity = TClock::now();
+  std::vector<std::string> Headers;
+  std::string Body;
+  std::string RequestText;
+  bool RequestSentReported = false;
+  int Code = 0;
+  std::string Reason;
+};
+
+THttpTransport::THttpTransport() {
+  InitHttpTransport();
+  FHandles = std::make_unique<THandles>();
+}
+
+THttpTransport::~THttpTransport() = default;
+
+void THttpTransport::Clear() {
+  Headers.clear();
+  Document.clear();
+  MimeType = "text/html";
+}
+
+void THttpTransport::Abort() {
+  FStopped = true;
+  curl_multi_wakeup(FHandles->Multi.get());
+}
+
+void THttpTransport::Fail(int error, std::string description) {
+  ResultCode = 500;
+  ResultString.clear();
+  Headers.clear();
+  Document.clear();
+  LastError = error;
+  LastErrorDesc = std::move(description);
+}
+
+std::vector<std::string> THttpTransport::RequestHeaderLines(std::string_view method, std::string_view url) const {
+  std::vector<std::string> lines;
+  auto add = [&lines](std::string_view name, std::string_view value) {
+    std::string line(name);
+    line.append(": ").append(value);
+    lines.push_back(std::move(line));
+  };
+  if (!UserAgent.empty()) add("User-Agent", UserAgent);
+  // A forward proxy, not the origin, takes the connection header of a plain URL.
+  const bool forwarded = SocksIP.empty() && !ProxyHost.empty() && StartsWithNoCase(url, "http:");
+  if (!KeepAlive) add(forwarded ? "Proxy-Connection" : "Connection", "close");
+  if (method != "GET" && method != "HEAD" && !MimeType.empty()) add("Content-Type", MimeType);
+  if (!Referer.empty()) add("Referer", Referer);
+  if (!Cookies.Empty()) {
+    std::string cookie;
+    for (const auto& [name, value] : Cookies.Entries()) {
+      if (!cookie.empty()) cookie.append("; ");
+      cookie.append(name).append("=").append(value);
+    }
+    add("Cookie", cookie);
+  }
+  lines.insert(lines.end(), Headers.begin(), Headers.end());
+  for (const auto& [name, value] : PreferredHeaders.Entries()) {
+    auto same = [&name](const std::string& line) { return SameName(LineName(line), name); };
+    if (value.empty()) {
+      std::erase_if(lines, same);
+    } else if (auto it = std::find_if(lines.begin(), lines.end(), same); it != lines.end()) {
+      *it = name;
+      it->append(": ").append(value);
+    } else {
+      add(name, value);
+    }
+  }
+  return lines;
+}
+
+void THttpTransport::TakeCookies() {
+  for (const std::string& line : Headers) {
+    if (!SameName(LineName(line), "set-cookie")) continue;
+    std::string_view pair = LineValue(line);
+    pair = TrimmedView(pair.substr(0, pair.find(';')));
+    const size_t equals = pair.find('=');
+    if (equals == 0 || equals == std::string_view::npos) continue;
+    Cookies.Set(TrimmedView(pair.substr(0, equals)), TrimmedView(pair.substr(equals + 1)));
+  }
+}
+
+bool THttpTransport::HTTPMethod(std::string_view method, std::string_view url) {
+  const std::string target(url);
+  const std::string verb(method);
+  const std::vector<std::string> lines = RequestHeaderLines(method, url);
+  const bool head = method == "HEAD";
+  const bool hasBody = !head && method != "GET" && (method == "POST" || !Document.empty());
+
+  TSlist headerList;
+  auto append = [&headerList](const std::string& line) {
+    if (curl_slist* grown = curl_slist_append(headerList.get(), line.c_str())) {
+      static_cast<void>(headerList.release());  // the same list, now longer
+      headerList.reset(grown);
+    }
+  };
+  for (const std::string& line : lines) append(line);
+  // Headers the library would add on its own unless told otherwise.
+  for (const auto& [name, value] : PreferredHeaders.Entries())
+    if (value.empty()) append(name + ":");
+  append(Status100 && hasBody && Protocol == "1.1" ? "Expect: 100-continue" : "Expect:");
+
+  CURL* easy = FHandles->Easy.get();
+  curl_easy_reset(easy);
+  TCall call(*this);
+  char errorText[CURL_ERROR_SIZE] = {};
+  curl_easy_setopt(easy, CURLOPT_URL, target.c_str());
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
+  curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, Protocol == "1.0" ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1);
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headerList.get());
+  if (head) {
+    curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+  } else if (hasBody) {
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, Document.data());
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(Document.size()));
+  }
+  if (method != "GET" && method != "HEAD" && method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, verb.c_str());
+
+  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &TCall::OnHeader);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &call);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &TCall::OnBody);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &call);
+  curl_easy_setopt(easy, CURLOPT_DEBUGFUNCTION, &TCall::OnDebug);
+  curl_easy_setopt(easy, CURLOPT_DEBUGDATA, &call);
+  curl_easy_setopt(easy, CURLOPT_VERBOSE, 1L);
+  curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &TCall::OnConnected);
+  curl_easy_setopt(easy, CURLOPT_PREREQDATA, &call);
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max(ConnectionTimeout, 0)));
+
+  // Only the proxy set here counts; the process environment names none.
+  std::string proxy;
+  if (!SocksIP.empty()) {
+    proxy = SocksType == TSocksType::stSocks4 ? "socks4://" : "socks5h://";
+    proxy.append(SocksIP).append(":").append(SocksPort);
+    if (SocksType == TSocksType::stSocks5 && !SocksUsername.empty()) {
+      curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, SocksUsername.c_str());
+      curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, SocksPassword.c_str());
+    }
+  } else if (!ProxyHost.empty()) {
+    proxy = "http://";
+    proxy.append(ProxyHost);
+    if (!ProxyPort.empty()) proxy.append(":").append(ProxyPort);
+    if (!ProxyUser.empty()) {
+      curl_easy_setopt(easy, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));
+      curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, ProxyUser.c_str());
+      curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, ProxyPass.c_str());
+    }
+  }
+  curl_easy_setopt(easy, CURLOPT_PROXY, proxy.c_str());
+  curl_easy_setopt(easy, CURLOPT_NOPROXY, "");
+  curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+
+  // Server certificates are checked unless explicitly waived.
+  const bool verify = !EnvFlag("CORVELA_TLS_NO_VERIFY");
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, verify ? 1L : 0L);
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, verify ? 2L : 0L);
+  if (const char* bundle = std::getenv("SSL_CERT_FILE"); bundle && *bundle)
+    curl_easy_setopt(easy, CURLOPT_CAINFO, bundle);
+  curl_easy_setopt(easy, CURLOPT_SSL_CIPHER_LIST, "DEFAULT");
+
+  Referer.clear();
+  if (OnConnecting) OnConnecting(lines);
+  if (FStopped) {
+    Fail(ECONNABORTED, "Stopped");
+    return false;
+  }
+
+  CURLM* multi = FHandles->Multi.get();
+  CURLcode result = CURLE_OK;
+  int stopError = 0;
+  {
+    TAttached attached(multi, easy);
+    for (bool done = false; !done;) {
+      int running = 0;
+      if (curl_multi_perform(multi, &running) != CURLM_OK) {
+        result = CURLE_FAILED_INIT;
+        break;
+      }
+      int queued = 0;
+      while (CURLMsg* message = curl_multi_info_read(multi, &queued))
+        if (message->msg == CURLMSG_DONE) {
+          result = message->data.result;
+          done = true;
+        }
+      if (done) break;
+      const auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - call.LastActivity);
+      if (FStopped) stopError = ECONNABORTED;
+      else if (Timeout > 0 && idle.count() >= Timeout) stopError = ETIMEDOUT;
+      if (stopError) break;
+      const long left = Timeout > 0 ? static_cast<long>(Timeout - idle.count()) : 100;
+      curl_multi_poll(multi, nullptr, 0, static_cast<int>(std::clamp(left, 1L, 100L)), nullptr);
+    }
+  }
+
+  if (stopError || result != CURLE_OK) {
+    call.ReportRequestSent();
+    long osErrno = 0;
+    curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &osErrno);
+    if (stopError) Fail(stopError, stopError == ETIMEDOUT ? "Timeout" : "Stopped");
+    else Fail(ErrnoOf(result, osErrno), *errorText ? errorText : curl_easy_strerror(result));
+    return false;
+  }
+  call.ReportRequestSent();
+  ResultCode = call.Code;
+  ResultString = std::move(call.Reason);
+  Headers = std::move(call.Headers);
+  Document = std::move(call.Body);
+  MimeType.clear();
+  for (const std::string& line : Headers)
+    if (SameName(LineName(line), "content-type")) {
+      MimeType = LineValue(line);
+      break;
+    }
+  TakeCookies();
+  LastError = 0;
+  LastErrorDesc.clear();
+  const bool bodyRead = !head && ResultCode >= 200 && ResultCode != 204 && ResultCode != 304;
+  if (bodyRead && OnDocumentRead) OnDocumentRead();
+  return true;
+}
+
+}  // namespace corvela

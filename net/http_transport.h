@@ -1,0 +1,116 @@
+// The HTTP/1.x transport under THttp: one request at a time over libcurl
+// with OpenSSL. It frames requests and reads answers; redirects, the Referer
+// chain and error policy are THttp's.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace corvela {
+
+enum class TSocksType { stSocks4, stSocks5 };
+
+// An ordered list of name/value pairs whose names compare without case.
+class TNameValueList {
+ public:
+  using TEntry = std::pair<std::string, std::string>;
+
+  const std::vector<TEntry>& Entries() const { return FEntries; }
+  // Nothing when the name is missing.
+  const std::string* Find(std::string_view name) const;
+  // Replaces the value of the entry of that name, or appends one.
+  void Set(std::string_view name, std::string_view value);
+  void Remove(std::string_view name);
+  void Clear() { FEntries.clear(); }
+  bool Empty() const { return FEntries.empty(); }
+
+ private:
+  std::vector<TEntry> FEntries;
+};
+
+class THttpTransport {
+ public:
+  THttpTransport();
+  ~THttpTransport();
+  THttpTransport(const THttpTransport&) = delete;
+  THttpTransport& operator=(const THttpTransport&) = delete;
+
+  // Sends one request and reads the answer. False when connecting, sending
+  // or receiving failed; the result code is then 500, the document and the
+  // header lines are empty, and LastError/LastErrorDesc tell why.
+  bool HTTPMethod(std::string_view method, std::string_view url);
+  // Drops request header lines and document; content type back to
+  // "text/html". Cookies and preferred headers stay.
+  void Clear();
+
+  // Another thread may stop the transfer; the flag stays until ResetStop.
+  void Abort();
+  void ResetStop() { FStopped = false; }
+  bool Stopped() const { return FStopped; }
+
+  // Request header lines ("Name: value") before a call, response header
+  // lines after it (without the status line).
+  std::vector<std::string> Headers;
+  // Applied after the transport's own headers; an empty value removes that header.
+  TNameValueList PreferredHeaders;
+  // Name and value of each "Set-Cookie" answer, sent back in one "Cookie" header.
+  TNameValueList Cookies;
+  // Request body before a call, response body after it.
+  std::string Document;
+  // Content type of the request body; after an answer, the answer's.
+  std::string MimeType = "text/html";
+  // Sent once with the next request, then cleared.
+  std::string Referer;
+
+  int ResultCode = 500;
+  std::string ResultString;
+
+  std::string Protocol = "1.0";
+  std::string UserAgent;
+  bool KeepAlive = true;
+  bool Status100 = false;
+  // Milliseconds without any byte moving after which a call fails; 0 = none.
+  int Timeout = 90000;
+  // Milliseconds; 0 = the library's default.
+  int ConnectionTimeout = 0;
+
+  std::string ProxyHost, ProxyPort, ProxyUser, ProxyPass;
+  // SOCKS is used whenever SocksIP is set.
+  TSocksType SocksType = TSocksType::stSocks5;
+  std::string SocksIP, SocksPort, SocksUsername, SocksPassword;
+
+  // An errno value of the last failed call; 0 after a good one.
+  int LastError = 0;
+  std::string LastErrorDesc;
+
+  // Before connecting, with the request header lines; once connected;
+  // when the request is out, with its text; after a body was read.
+  std::function<void(const std::vector<std::string>&)> OnConnecting;
+  std::function<void()> OnConnected;
+  std::function<void(std::string_view)> OnRequestSent;
+  std::function<void()> OnDocumentRead;
+
+ private:
+  struct TCall;
+  struct THandles;
+
+  std::vector<std::string> RequestHeaderLines(std::string_view method, std::string_view url) const;
+  void Fail(int error, std::string description);
+  void TakeCookies();
+
+  std::unique_ptr<THandles> FHandles;
+  std::atomic<bool> FStopped{false};
+};
+
+// True when "https" URLs can be fetched here.
+bool HttpTransportHasTls();
+
+// Readies the transport library; cheap after the first call.
+void InitHttpTransport();
+
+}  // namespace corvela
