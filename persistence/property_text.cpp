@@ -13,8 +13,11 @@ namespace {
 
 std::u16string Widen(std::string_view ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
+// Digits only: signs are the caller's business, so a date or time field
+// never takes a minus sign.
 template <class T>
 std::optional<T> WholeNumber(std::string_view digits, int base) {
+  if (digits.starts_with('-')) return std::nullopt;
   T value{};
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
   if (error != std::errc() || end != digits.data() + digits.size() || digits.empty()) return std::nullopt;
@@ -104,7 +107,9 @@ std::optional<double> TextToFloat(std::u16string_view text) {
 
 std::u16string DateTimeToText(TDateTime value) {
   const platform::TLocalTime t = DecodeDateTime(value);
-  const bool hasDate = std::trunc(value) != 0;
+  // Decided on the rounded parts: a value just short of midnight rounds up
+  // into the next day and must keep that day.
+  const bool hasDate = t.Year != 1899 || t.Month != 12 || t.Day != 30;
   const bool hasTime = t.Hour != 0 || t.Minute != 0 || t.Second != 0 || t.Millisecond != 0;
   const std::u16string date = Format(u"%.4d-%.2d-%.2d", {t.Year, t.Month, t.Day});
   const std::u16string time = Format(u"%.2d:%.2d:%.2d.%.3d", {t.Hour, t.Minute, t.Second, t.Millisecond});
