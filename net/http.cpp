@@ -161,11 +161,7 @@ void THttp::Execute(std::string_view method, std::u16string_view url, int hops) 
   if (AutoReferer && !FURL.empty()) FHttp->Referer = FURL;
   const std::string target = WideToNative(ExpandURL(url, NativeToWide(FHttp->Referer)));
   FLastExecuteFailureSockErr = 0;
-  if (StartsText(NativeToWide(target.substr(0, 6)), u"https:") && !HttpTransportHasTls()) {
-    ReportError(2);
-    FLastResultBody.clear();
-    return;
-  }
+  if (StartsText(NativeToWide(target.substr(0, 6)), u"https:") && !HttpTransportHasTls()) return FailRequest();
   FHttp->ResetStop();
   WaitInterval();
   if (OnExecuting) OnExecuting(method, target);
@@ -178,18 +174,16 @@ void THttp::Execute(std::string_view method, std::u16string_view url, int hops) 
   }
   std::u16string redirect;
   if (AutoFollowRedirects && HasRedirect(redirect)) {
-    if (hops == kMaxRedirects) {
-      FHttp->Clear();
-      FHttp->ResultCode = 500;
-      FLastResultBody.clear();
-      ReportError(2);
-      return;
-    }
+    if (hops == kMaxRedirects) return FailRequest();
     FHttp->Clear();
     Execute(method == "HEAD" ? "HEAD" : "GET", redirect, hops + 1);
-    return;
   }
-  StoreResultBody();
+}
+
+void THttp::FailRequest() {
+  FHttp->Clear();
+  FHttp->ResultCode = 500;
+  ReportError(2);
 }
 
 void THttp::WaitInterval() {
@@ -198,8 +192,6 @@ void THttp::WaitInterval() {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   } while (!FHttp->Stopped() && TickCount() - FLastAccess < IntervalSec * 1000);
 }
-
-void THttp::StoreResultBody() { FLastResultBody = FHttp->Document; }
 
 void THttp::ReportError(int errorCode) {
   FLastNetworkError = errorCode;
@@ -211,7 +203,7 @@ void THttp::NotifyScriptNetworkResultIfAny() {
 }
 
 std::unique_ptr<TFastStringStream> THttp::ResultStream() const {
-  return std::make_unique<TFastStringStream>(FLastResultBody.empty() ? FHttp->Document : FLastResultBody);
+  return std::make_unique<TFastStringStream>(FHttp->Document);
 }
 
 std::u16string THttp::HeaderText() const { return Lines(FHttp->Headers); }

@@ -57,7 +57,8 @@ class THttp {
   int StatusCode() const { return GetStatusCode(); }
   std::u16string Result() const { return GetResult(); }
   const std::string& ResultRaw() const { return FHttp->Document; }
-  // A new stream at position 0 with the last result body.
+  // A new stream at position 0 with the last result body. The transport's
+  // document is that body: no second copy of a large download is kept.
   std::unique_ptr<TFastStringStream> ResultStream() const;
   std::u16string HeaderText() const;
   std::u16string HeaderValues(std::u16string_view name) const;
@@ -141,7 +142,8 @@ class THttp {
   void Send(std::string_view method, std::u16string_view url, std::string body, std::string_view mimeType);
   void Execute(std::string_view method, std::u16string_view url, int hops);
   void WaitInterval();
-  void StoreResultBody();
+  // A request that fails before or instead of the transport call.
+  void FailRequest();
   void Log(std::u16string message) const;
   IInnerBrowserSvc& Service();
   void HookTransport();
@@ -155,7 +157,6 @@ class THttp {
   bool FChromiumDownloadStarted = false;
   int FLastNetworkError = 0;
   int FLastExecuteFailureSockErr = 0;
-  std::string FLastResultBody;
   std::string FURL;
 };
 

@@ -279,6 +279,11 @@ bool THttpTransport::HTTPMethod(std::string_view method, std::string_view url) {
   CURL* easy = FHandles->Easy.get();
   curl_easy_reset(easy);
   TCall call(*this);
+  if (!hasBody) {
+    // The former answer's buffer takes the new one, sparing a fresh allocation.
+    call.Body = std::move(Document);
+    call.Body.clear();
+  }
   char errorText[CURL_ERROR_SIZE] = {};
   curl_easy_setopt(easy, CURLOPT_URL, target.c_str());
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -286,6 +291,7 @@ bool THttpTransport::HTTPMethod(std::string_view method, std::string_view url) {
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
   curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, Protocol == "1.0" ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1);
   curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 512L * 1024);
   curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headerList.get());
   if (head) {
