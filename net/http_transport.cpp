@@ -95,10 +95,6 @@ void TNameValueList::Set(std::string_view name, std::string_view value) {
   FEntries.emplace_back(name, value);
 }
 
-void TNameValueList::Remove(std::string_view name) {
-  std::erase_if(FEntries, [&](const TEntry& entry) { return SameName(entry.first, name); });
-}
-
 void InitHttpTransport() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -137,7 +133,6 @@ struct THttpTransport::TCall {
       const size_t space = line.find(' ');
       const std::string_view rest = space == std::string_view::npos ? std::string_view() : line.substr(space + 1);
       call.Code = std::atoi(std::string(rest.substr(0, 3)).c_str());
-      call.Reason = rest.size() > 4 ? rest.substr(4) : std::string_view();
     } else if (!line.empty()) {
       call.Headers.emplace_back(line);
       if (SameName(LineName(line), "content-length"))
@@ -179,7 +174,6 @@ struct THttpTransport::TCall {
   std::string RequestText;
   bool RequestSentReported = false;
   int Code = 0;
-  std::string Reason;
 };
 
 THttpTransport::THttpTransport() {
@@ -202,7 +196,6 @@ void THttpTransport::Abort() {
 
 void THttpTransport::Fail(int error, std::string description) {
   ResultCode = 500;
-  ResultString.clear();
   Headers.clear();
   Document.clear();
   LastError = error;
@@ -388,7 +381,6 @@ bool THttpTransport::HTTPMethod(std::string_view method, std::string_view url) {
   }
   call.ReportRequestSent();
   ResultCode = call.Code;
-  ResultString = std::move(call.Reason);
   Headers = std::move(call.Headers);
   Document = std::move(call.Body);
   MimeType.clear();

@@ -25,8 +25,6 @@ class TNameValueList {
   const std::string* Find(std::string_view name) const;
   // Replaces the value of the entry of that name, or appends one.
   void Set(std::string_view name, std::string_view value);
-  void Remove(std::string_view name);
-  void Clear() { FEntries.clear(); }
   bool Empty() const { return FEntries.empty(); }
 
  private:
@@ -68,7 +66,6 @@ class THttpTransport {
   std::string Referer;
 
   int ResultCode = 500;
-  std::string ResultString;
 
   std::string Protocol = "1.0";
   std::string UserAgent;
