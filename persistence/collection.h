@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -9,8 +10,19 @@
 
 namespace corvela {
 
+class TCollection;
+
 // Base of the objects a collection holds.
-class TCollectionItem : public TPersistent {};
+class TCollectionItem : public TPersistent {
+ public:
+  // The collection holding the item; null for an item on its own.
+  TCollection* Collection() const { return FCollection; }
+
+ private:
+  template <class TItem>
+  friend class TOwnedCollection;
+  TCollection* FCollection = nullptr;
+};
 
 // A collection is persisted as its own published properties followed by one
 // "o" element per item.
@@ -33,11 +45,39 @@ class TOwnedCollection : public TCollection {
   TItem& ItemAt(int index) override { return *FItems.at(index); }
   const TItem& ItemAt(int index) const { return *FItems.at(index); }
   TItem& AddItem() override { return Add(); }
-  void Clear() override { FItems.clear(); }
   const TClassInfo& ItemClassInfo() const override { return TItem::StaticClassInfo(); }
 
-  TItem& Add() { return *FItems.emplace_back(std::make_unique<TItem>()); }
-  void Delete(int index) { FItems.erase(FItems.begin() + index); }
+  TItem& Add() { return Adopt(std::make_unique<TItem>()); }
+  // Takes over an item created on its own.
+  TItem& Adopt(std::unique_ptr<TItem> item) {
+    item->FCollection = this;
+    TItem& added = *FItems.emplace_back(std::move(item));
+    ItemAdded(added);
+    return added;
+  }
+  void Delete(int index) {
+    ItemRemoving(*FItems.at(index));
+    FItems.erase(FItems.begin() + index);
+  }
+  void Clear() override {
+    for (auto& item : FItems) ItemRemoving(*item);
+    FItems.clear();
+  }
+  // Deletes every item `doomed` answers true for, keeping the others' order,
+  // in one pass.
+  template <class Predicate>
+  void DeleteIf(Predicate doomed) {
+    std::erase_if(FItems, [&](const std::unique_ptr<TItem>& item) {
+      if (!doomed(std::as_const(*item))) return false;
+      ItemRemoving(*item);
+      return true;
+    });
+  }
+
+ protected:
+  // For collections that keep books about their items.
+  virtual void ItemAdded(TItem&) {}
+  virtual void ItemRemoving(TItem&) {}
 
  private:
   std::vector<std::unique_ptr<TItem>> FItems;

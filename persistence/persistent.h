@@ -107,18 +107,22 @@ std::function<T(TPersistent&)> Reader(T C::*member) {
   return [member](TPersistent& object) { return static_cast<C&>(object).*member; };
 }
 template <class C, class T, class S>
-std::function<T(TPersistent&)> Reader(TAccessors<C, T, S> a) {
-  return [a](TPersistent& object) { return (static_cast<C&>(object).*a.Getter)(); };
+std::function<std::remove_cvref_t<T>(TPersistent&)> Reader(TAccessors<C, T, S> a) {
+  return [a](TPersistent& object) -> std::remove_cvref_t<T> { return (static_cast<C&>(object).*a.Getter)(); };
 }
 template <class C, class T>
 std::function<void(TPersistent&, T)> Writer(T C::*member) {
   return [member](TPersistent& object, T value) { static_cast<C&>(object).*member = std::move(value); };
 }
 template <class C, class T, class S>
-std::function<void(TPersistent&, T)> Writer(TAccessors<C, T, S> a) {
-  return [a](TPersistent& object, T value) { (static_cast<C&>(object).*a.Setter)(std::move(value)); };
+std::function<void(TPersistent&, std::remove_cvref_t<T>)> Writer(TAccessors<C, T, S> a) {
+  return [a](TPersistent& object, std::remove_cvref_t<T> value) {
+    (static_cast<C&>(object).*a.Setter)(std::move(value));
+  };
 }
 
+// The value type a property is read and written as; a getter may return a
+// reference, the value is still copied.
 template <class T>
 struct TValueOf;
 template <class C, class T>
@@ -127,7 +131,7 @@ struct TValueOf<T C::*> {
 };
 template <class C, class T, class S>
 struct TValueOf<TAccessors<C, T, S>> {
-  using Type = T;
+  using Type = std::remove_cvref_t<T>;
 };
 template <class A>
 using ValueOf = typename TValueOf<A>::Type;

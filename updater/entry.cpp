@@ -4,7 +4,9 @@
 #include <iostream>
 #include <optional>
 
+#include "persistence/file_errors.h"
 #include "settings/config_sys.h"
+#include "updater/records/cfg_file_update.h"
 #include "updater/update_endpoint.h"
 #include "util/exception.h"
 #include "util/strings.h"
@@ -13,6 +15,8 @@
 
 namespace corvela {
 namespace {
+
+constexpr char16_t kUpdateLogName[] = u"CFUpdateDlLogs.dat";
 
 // The text after `prefix` (letter case ignored), or nothing.
 std::optional<std::u16string> ArgumentValue(const std::u16string& argument, std::u16string_view prefix) {
@@ -44,7 +48,13 @@ bool CheckUpdateURL(const TArguments& arguments) {
     url = ConfigSys().URLCfgFileUpdate;
     if (!url.empty()) url = ResolveServerURL(url);
   }
-  return !url.empty() && InitUpdateURL(url);
+  if (!url.empty() && InitUpdateURL(url)) return true;
+  // The user reads about it in the update log; the console stays silent.
+  TQXConfigCfgFileUpdate state(kUpdateLogName);
+  state.LoadAll();
+  state.Logs().Add().Entries().Add().Message = ConfigBrokenMessage(u"SysConfig.dat");
+  state.Logs().Save();
+  return false;
 }
 
 bool HandleLastRevision(const TArguments& arguments) {
@@ -60,6 +70,10 @@ bool HandleLastRevision(const TArguments& arguments) {
     settings.CfgFilesRevision = *revision;
     settings.Save();
   }
+  TQXConfigCfgFileUpdate state(u"");
+  state.Load();
+  state.LastRevision = *revision;
+  state.Save();
   return true;
 }
 

@@ -1,7 +1,9 @@
 #include "updater/modules.h"
 
+#include "configfiles/cfg_file_info_matrices.h"
 #include "persistence/persistence_module.h"
 #include "settings/settings_module.h"
+#include "updater/records/staging_root.h"
 #include "updater/update_endpoint.h"
 #include "util/boot_trace.h"
 
@@ -19,6 +21,8 @@ constexpr TModule kModules[] = {
     {StartPersistenceModule, StopPersistenceModule},
     {StartBootTraceModule, StopBootTraceModule},
     {StartSettingsModule, StopSettingsModule},
+    {StartStagingRootModule, StopStagingRootModule},
+    {StartConfigFileTypesModule, StopConfigFileTypesModule},
     {StartUpdateEndpointModule, StopUpdateEndpointModule},
 };
 

@@ -65,25 +65,27 @@ std::string WideToNative(std::u16string_view text) {
 }
 
 std::u16string Utf8ToWide(std::string_view bytes) {
-  std::u16string out;
-  out.reserve(bytes.size());
+  // No input byte yields more than one code unit, so the text fits in as
+  // many units as there are bytes and is written without growth checks.
+  std::u16string out(bytes.size(), u'\0');
+  char16_t* next = out.data();
   size_t i = 0;
   while (i < bytes.size()) {
     const auto lead = static_cast<unsigned char>(bytes[i]);
-    const int length = SequenceLength(lead);
-    if (length == 1) {
-      out += static_cast<char16_t>(lead);
+    if (lead < 0x80) {
+      *next++ = lead;
       ++i;
       continue;
     }
+    const int length = SequenceLength(lead);
     if (length == 0) {
-      out += kReplacement;
+      *next++ = kReplacement;
       ++i;
       continue;
     }
     // A sequence cut short by the end is one broken character, not several.
     if (bytes.size() - i < static_cast<size_t>(length)) {
-      out += kReplacement;
+      *next++ = kReplacement;
       break;
     }
     // The lead keeps 7 - length payload bits; each continuation byte gives 6.
@@ -91,15 +93,16 @@ std::u16string Utf8ToWide(std::string_view bytes) {
     for (int k = 1; k < length; ++k) value = (value << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
     i += length;
     if (value > 0x10FFFF) {
-      out += kReplacement;
+      *next++ = kReplacement;
     } else if (value > 0xFFFF) {
       value -= 0x10000;
-      out += static_cast<char16_t>(0xD800 + (value >> 10));
-      out += static_cast<char16_t>(0xDC00 + (value & 0x3FF));
+      *next++ = static_cast<char16_t>(0xD800 + (value >> 10));
+      *next++ = static_cast<char16_t>(0xDC00 + (value & 0x3FF));
     } else {
-      out += static_cast<char16_t>(value);
+      *next++ = static_cast<char16_t>(value);
     }
   }
+  out.resize(static_cast<size_t>(next - out.data()));
   return out;
 }
 

@@ -66,6 +66,31 @@ TEST_F(CfgUpdaterTest, LastValidRevisionWins) {
   EXPECT_NE(Decoded().find("<CfgFilesRevision>9<"), std::string::npos);
 }
 
+TEST_F(CfgUpdaterTest, LastRevisionIsRecordedInTheUpdateStateToo) {
+  WriteValidSettings(7);
+  ASSERT_EQ(Run({"lastrev=7"}).ExitCode, 0);
+  const std::string state = DecodeData(test::ReadBytes(ConfigFolder() / "CFUpdate.dat")).value_or("");
+  EXPECT_NE(state.find("<LastRevision>7</LastRevision>"), std::string::npos) << state;
+  EXPECT_FALSE(std::filesystem::exists(ConfigFolder() / "CFUpdateDlLogs.dat"));
+}
+
+TEST_F(CfgUpdaterTest, MissingEndpointIsLoggedForTheUser) {
+  WriteSettings("<URLCfgFileUpdateCGI>update.cgi</URLCfgFileUpdateCGI>");
+  for (int run = 1; run <= 2; ++run) {
+    ASSERT_EQ(Run({"lastrev=3"}).ExitCode, 1);
+    const std::string logs = DecodeData(test::ReadBytes(ConfigFolder() / "CFUpdateDlLogs.dat")).value_or("");
+    // One new log per run, holding the one line.
+    size_t count = 0;
+    for (size_t at = logs.find("<o><DateTime>"); at != std::string::npos; at = logs.find("<o><DateTime>", at + 1))
+      ++count;
+    EXPECT_EQ(count, 2u * run) << logs;
+    EXPECT_NE(logs.find("<Message>Config file broken:\r\n\r\nSysConfig.dat\r\n\r\nyou need to reinstall</Message>"),
+              std::string::npos)
+        << logs;
+  }
+  EXPECT_FALSE(std::filesystem::exists(ConfigFolder() / "CFUpdate.dat"));
+}
+
 TEST_F(CfgUpdaterTest, SameRevisionDoesNotRewriteTheFile) {
   WriteValidSettings(7);
   const auto before = Inode();

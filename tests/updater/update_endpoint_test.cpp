@@ -5,6 +5,7 @@
 #include "persistence/config_manager.h"
 #include "settings/config_sys.h"
 #include "tests/test_support.h"
+#include "tests/updater/records/update_list_test_support.h"
 #include "updater/entry.h"
 
 namespace corvela {
@@ -27,6 +28,7 @@ class UpdateEndpointTest : public ::testing::Test {
     return settings;
   }
 
+  test::TKindsTable FKinds;
   test::TTempDir FDir;
   test::TScopedEnv FData;
 };

@@ -1,0 +1,106 @@
+// Update lists at the size of a full update: parsing a body of 100,000
+// lines next to the bare MD5 of the same bytes (the floor of any parser that
+// must verify the checksum), and the exclusion of two such lists.
+#include <benchmark/benchmark.h>
+#include <openssl/evp.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "configfiles/cfg_file_info_matrices.h"
+#include "updater/records/cfg_file_update_list.h"
+#include "updater/records/update_hash.h"
+
+namespace {
+
+using namespace corvela;
+
+constexpr int kLines = 100000;
+const char* const kFolders[] = {"Styles", "Filters", "Connections", "Themes", "Styles.Volumes"};
+
+std::string ListText(int revisionOffset) {
+  std::string text;
+  char line[128];
+  for (int i = 0; i < kLines; ++i) {
+    std::snprintf(line, sizeof line, "\"%s\\Config file number %06d.qxs\", ,%d,%08X\r\n", kFolders[i % 5], i,
+                  1 + i % 5000 + (i % 3 == 0 ? revisionOffset : 0), i * 2654435761u);
+    text += line;
+  }
+  return text;
+}
+
+std::string Body(const std::string& text) {
+  char digits[9];
+  std::snprintf(digits, sizeof digits, "%08X", CfgFileUpdateHash(text));
+  return digits + text;
+}
+
+void BM_BareMd5(benchmark::State& state) {
+  const std::string body = Body(ListText(0));
+  unsigned char digest[16];
+  for (auto _ : state) {
+    EVP_Digest(body.data() + 8, body.size() - 8, digest, nullptr, EVP_md5(), nullptr);
+    benchmark::DoNotOptimize(digest);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(body.size()));
+}
+
+void BM_ParseList(benchmark::State& state) {
+  const std::string body = Body(ListText(0));
+  for (auto _ : state) {
+    TQXConfigCfgFileUpdateList list;
+    if (!list.Parse(body)) state.SkipWithError("parse failed");
+    benchmark::DoNotOptimize(list.ValidCount());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(body.size()));
+}
+
+void BM_ExcludeLists(benchmark::State& state) {
+  const std::string active = Body(ListText(0));
+  const std::string history = Body(ListText(1));
+  for (auto _ : state) {
+    state.PauseTiming();
+    TQXConfigCfgFileUpdateList activeList, historyList;
+    activeList.Parse(active);
+    historyList.Parse(history);
+    state.ResumeTiming();
+    activeList.Exclude(historyList);
+    benchmark::DoNotOptimize(activeList.ValidCount());
+  }
+}
+
+BENCHMARK(BM_BareMd5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseList)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExcludeLists)->Unit(benchmark::kMillisecond);
+
+class TRatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) FTimes[run.benchmark_name()] = run.GetAdjustedRealTime();
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    const double md5 = FTimes["BM_BareMd5"];
+    if (md5 > 0) {
+      std::printf("BM_ParseList: %.2fx the bare MD5\n", FTimes["BM_ParseList"] / md5);
+      std::printf("BM_ExcludeLists: %.2fx the bare MD5 of one body\n", FTimes["BM_ExcludeLists"] / md5);
+    }
+  }
+
+ private:
+  std::map<std::string, double> FTimes;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  StartConfigFileTypesModule();
+  benchmark::Initialize(&argc, argv);
+  TRatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  StopConfigFileTypesModule();
+  return 0;
+}
