@@ -1,6 +1,7 @@
 #include "settings/settings_module.h"
 
 #include "settings/config_sys.h"
+#include "settings/config_user.h"
 #include "util/module_count.h"
 
 namespace corvela {
@@ -11,7 +12,10 @@ TModuleCount gModule;
 void StartSettingsModule() { gModule.Start(); }
 
 void StopSettingsModule() {
-  if (gModule.Stop()) FreeConfigSys();
+  if (gModule.Stop()) {
+    FreeConfigSys();
+    FreeConfigUser();
+  }
 }
 
 }  // namespace corvela

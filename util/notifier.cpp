@@ -22,6 +22,21 @@ int TableIndex(TNotifierID ID) {
   return index;
 }
 
+// One side of the handler tables' lock for the life of the object.
+class TTableLock {
+ public:
+  enum TSide { tsReader, tsWriter };
+  TTableLock(TReaderWriterLock& lock, TSide side) : FLock(lock) {
+    side == tsWriter ? lock.WriterLock() : lock.ReaderLock();
+  }
+  ~TTableLock() { FLock.Unlock(); }
+  TTableLock(const TTableLock&) = delete;
+  TTableLock& operator=(const TTableLock&) = delete;
+
+ private:
+  TReaderWriterLock& FLock;
+};
+
 }  // namespace
 
 void TNotifyEventList::Delete(const TNotifyEvent& Event) {
@@ -69,7 +84,7 @@ TNotifier::TNotifier() : FOwner(std::this_thread::get_id()) {}
 
 void TNotifier::RegisterNotifier(TNotifierID ID, const TNotifyEvent& Event, bool Sync) {
   const int index = TableIndex(ID);
-  std::unique_lock lock(FRWList);
+  TTableLock lock(FRWList, TTableLock::tsWriter);
   auto& list = (Sync ? FEventsSync : FEventsAsync)[index];
   if (!list) list = std::make_unique<TNotifyEventList>();
   list->Add(Event);
@@ -77,19 +92,19 @@ void TNotifier::RegisterNotifier(TNotifierID ID, const TNotifyEvent& Event, bool
 
 void TNotifier::UnregisterNotifier(TNotifierID ID, const TNotifyEvent& Event, bool Sync) {
   const int index = TableIndex(ID);
-  std::unique_lock lock(FRWList);
+  TTableLock lock(FRWList, TTableLock::tsWriter);
   if (auto& list = (Sync ? FEventsSync : FEventsAsync)[index]) list->Delete(Event);
 }
 
 void TNotifier::UnregisterAllNotifiers() {
-  std::unique_lock lock(FRWList);
+  TTableLock lock(FRWList, TTableLock::tsWriter);
   for (auto* table : {&FEventsSync, &FEventsAsync})
     for (auto& list : *table)
       if (list) list->Clear();
 }
 
 std::unique_ptr<TNotifyEventList> TNotifier::CloneList(const TEventTable& table, int index) {
-  std::shared_lock lock(FRWList);
+  TTableLock lock(FRWList, TTableLock::tsReader);
   return table[index] ? table[index]->Clone() : nullptr;
 }
 

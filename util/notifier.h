@@ -16,12 +16,12 @@
 #include <future>
 #include <memory>
 #include <mutex>
-#include <shared_mutex>
 #include <thread>
 #include <vector>
 
 #include "util/method.h"
 #include "util/notifier_id.h"
+#include "util/reader_writer_lock.h"
 
 namespace corvela {
 
@@ -166,7 +166,7 @@ class TNotifier {
   bool InMainThread(std::packaged_task<bool()> notification);
   void Post(std::function<void()> message);
 
-  std::shared_mutex FRWList;
+  TReaderWriterLock FRWList;
   TEventTable FEventsAsync;
   TEventTable FEventsSync;
   TNotifySlots FSlots;

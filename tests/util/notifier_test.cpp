@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -273,6 +274,35 @@ TEST_F(NotifierTest, OtherThreadsRunSynchronousHandlersThemselvesAndPostToTheCre
   EXPECT_TRUE(FB.Params.empty());
   EXPECT_EQ(FNotifier.HandleMessages(), 1);
   EXPECT_EQ(FB.Thread, std::this_thread::get_id());
+}
+
+TEST(Notifier, ThreadsMayRegisterAndNotifyAtTheSameTime) {
+  struct TCounter {
+    std::atomic<int> Count = 0;
+    void On(int32_t, int32_t, bool&) { ++Count; }
+  };
+  constexpr int kThreads = 4, kRounds = 200;
+  TNotifier notifier;
+  std::array<TCounter, kThreads> counters;
+  TCounter posted;
+  notifier.RegisterNotifier(kEvent, NotifyEvent<&TCounter::On>(posted), false);
+  std::vector<std::thread> threads;
+  for (auto& counter : counters) {
+    threads.emplace_back([&] {
+      const TNotifyEvent event = NotifyEvent<&TCounter::On>(counter);
+      for (int round = 0; round < kRounds; ++round) {
+        notifier.RegisterNotifier(kEvent, event, true);
+        notifier.Notify(kEvent);
+        notifier.UnregisterNotifier(kEvent, event, true);
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (auto& counter : counters) EXPECT_GE(counter.Count, kRounds);
+  EXPECT_EQ(notifier.Slots().Used(), kThreads * kRounds);
+  EXPECT_EQ(notifier.HandleMessages(), kThreads * kRounds);
+  EXPECT_EQ(posted.Count, kThreads * kRounds);
+  EXPECT_EQ(notifier.Slots().Index(), 0);
 }
 
 TEST_F(NotifierTest, NotifyInMainThreadFromAnotherThreadRunsInTheCreatingThreadAndAnswers) {
