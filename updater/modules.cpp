@@ -1,11 +1,13 @@
 #include "updater/modules.h"
 
 #include "configfiles/cfg_file_info_matrices.h"
+#include "net/http_module.h"
 #include "persistence/persistence_module.h"
 #include "settings/settings_module.h"
 #include "updater/records/staging_root.h"
 #include "updater/update_endpoint.h"
 #include "util/boot_trace.h"
+#include "util/notifier.h"
 
 namespace corvela {
 namespace {
@@ -20,10 +22,12 @@ struct TModule {
 constexpr TModule kModules[] = {
     {StartPersistenceModule, StopPersistenceModule},
     {StartBootTraceModule, StopBootTraceModule},
+    {StartNotifierModule, StopNotifierModule},
     {StartSettingsModule, StopSettingsModule},
     {StartStagingRootModule, StopStagingRootModule},
     {StartConfigFileTypesModule, StopConfigFileTypesModule},
     {StartUpdateEndpointModule, StopUpdateEndpointModule},
+    {StartHttpModule, StopHttpModule},
 };
 
 }  // namespace
