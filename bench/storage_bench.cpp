@@ -4,11 +4,11 @@
 #include <openssl/evp.h>
 
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <random>
 #include <string>
 
+#include "bench/ratio_reporter.h"
 #include "persistence/data_cipher.h"
 
 namespace {
@@ -84,38 +84,15 @@ BENCHMARK(BM_BareAesEcbTwiceNewBuffer)->Arg(kMiB)->Arg(64 * kMiB)->Unit(benchmar
 BENCHMARK(BM_EncodeData)->Arg(kMiB)->Arg(64 * kMiB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeData)->Arg(kMiB)->Arg(64 * kMiB)->Unit(benchmark::kMillisecond);
 
-// Console output as usual, then each storage operation's time over the
-// bare cipher's for the same size.
-class TRatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) FTimes[run.benchmark_name()] = run.GetAdjustedRealTime();
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    for (const char* size : {"1048576", "67108864"}) {
-      const double bare = FTimes[std::string("BM_BareAesEcbTwice/") + size];
-      const double bareNew = FTimes[std::string("BM_BareAesEcbTwiceNewBuffer/") + size];
-      for (const char* op : {"BM_EncodeData/", "BM_DecodeData/"}) {
-        const auto found = FTimes.find(op + std::string(size));
-        if (bare > 0 && bareNew > 0 && found != FTimes.end())
-          std::printf("%s%s: %.2fx the bare cipher in place, %.2fx the bare cipher into a new buffer\n", op, size,
-                      found->second / bare, found->second / bareNew);
-      }
-    }
-  }
-
- private:
-  std::map<std::string, double> FTimes;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  TRatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  std::vector<corvela::bench::TRatio> ratios;
+  for (const std::string size : {"1048576", "67108864"}) {
+    for (const std::string op : {"BM_EncodeData/", "BM_DecodeData/"}) {
+      ratios.push_back({op + size, "BM_BareAesEcbTwice/" + size, "the bare cipher in place"});
+      ratios.push_back({op + size, "BM_BareAesEcbTwiceNewBuffer/" + size, "the bare cipher into a new buffer"});
+    }
+  }
+  return corvela::bench::RunWithRatios(argc, argv, std::move(ratios));
 }

@@ -5,9 +5,9 @@
 #include <openssl/evp.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
 
+#include "bench/ratio_reporter.h"
 #include "configfiles/cfg_file_info_matrices.h"
 #include "updater/records/cfg_file_update_list.h"
 #include "updater/records/update_hash.h"
@@ -74,33 +74,13 @@ BENCHMARK(BM_BareMd5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseList)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExcludeLists)->Unit(benchmark::kMillisecond);
 
-class TRatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) FTimes[run.benchmark_name()] = run.GetAdjustedRealTime();
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    const double md5 = FTimes["BM_BareMd5"];
-    if (md5 > 0) {
-      std::printf("BM_ParseList: %.2fx the bare MD5\n", FTimes["BM_ParseList"] / md5);
-      std::printf("BM_ExcludeLists: %.2fx the bare MD5 of one body\n", FTimes["BM_ExcludeLists"] / md5);
-    }
-  }
-
- private:
-  std::map<std::string, double> FTimes;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   StartConfigFileTypesModule();
-  benchmark::Initialize(&argc, argv);
-  TRatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  const int result = bench::RunWithRatios(argc, argv,
+                                          {{"BM_ParseList", "BM_BareMd5", "the bare MD5"},
+                                           {"BM_ExcludeLists", "BM_BareMd5", "the bare MD5 of one body"}});
   StopConfigFileTypesModule();
-  return 0;
+  return result;
 }
