@@ -53,8 +53,7 @@ T* ByItemType(TItemType itemType, std::initializer_list<std::pair<TItemType, T*>
 template <class E>
 void ReplaceEditor(std::unique_ptr<E>& held, std::unique_ptr<TQXConfigItemEditor>& editor, TItemType itemType) {
   if (!dynamic_cast<E*>(editor.get()))
-    throw Exception(
-        Format(Translate(u"The editor settings do not fit item type %d"), {static_cast<int>(itemType)}));
+    throw Exception(Format(Translate(u"The editor settings do not fit item type %d"), {static_cast<int>(itemType)}));
   held.reset(static_cast<E*>(editor.release()));
 }
 

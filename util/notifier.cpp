@@ -152,10 +152,9 @@ bool TNotifier::NotifyInMainThread(TNotifierID ID, TNotifyParam Param1, TNotifyP
 }
 
 bool TNotifier::NotifyOwnedInMainThread(TNotifierID ID, TOwnedParam Param1, TOwnedParam Param2) {
-  return InMainThread(std::packaged_task<bool()>(
-      [this, ID, p1 = std::move(Param1), p2 = std::move(Param2)]() mutable {
-        return NotifyOwned(ID, std::move(p1), std::move(p2));
-      }));
+  return InMainThread(std::packaged_task<bool()>([this, ID, p1 = std::move(Param1), p2 = std::move(Param2)]() mutable {
+    return NotifyOwned(ID, std::move(p1), std::move(p2));
+  }));
 }
 
 bool TNotifier::InMainThread(std::packaged_task<bool()> notification) {

@@ -48,8 +48,8 @@ bool TQXObserver::NotifyAll(void* Param1, void* Param2) {
 }
 
 int TQXObservers::ChangedCount() const {
-  return static_cast<int>(std::count_if(FObservers.begin(), FObservers.end(),
-                                        [](const auto& observer) { return observer->IsChanged(); }));
+  return static_cast<int>(
+      std::count_if(FObservers.begin(), FObservers.end(), [](const auto& observer) { return observer->IsChanged(); }));
 }
 
 void TQXObservers::Add(std::u16string_view Name, const TQXEvent& Event) {
