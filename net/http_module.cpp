@@ -2,6 +2,7 @@
 
 #include "net/http.h"
 #include "net/http_transport.h"
+#include "net/proxy.h"
 #include "util/boot_trace.h"
 #include "util/module_count.h"
 
@@ -18,7 +19,9 @@ void StartHttpModule() {
 }
 
 void StopHttpModule() {
-  if (gModule.Stop()) RegisterCaptchaRecognizer(nullptr);
+  if (!gModule.Stop()) return;
+  RegisterCaptchaRecognizer(nullptr);
+  FreeGlobalProxyList();
 }
 
 }  // namespace corvela

@@ -6,7 +6,7 @@ namespace corvela {
 // Readies the transport library, between the trace lines "Before QXHttp"
 // and "End QXHttp".
 void StartHttpModule();
-// Releases the captcha recognizer.
+// Releases the captcha recognizer and frees the process-wide proxy list.
 void StopHttpModule();
 
 }  // namespace corvela

@@ -1,6 +1,18 @@
+// The update downloader.
+//
+//   Names and URLs of requests
+//   Run, log and control
+//   Lists: full run, single-file run
+//   Staging: kinds and entries
 #include "updater/cfg_file_update_downloader.h"
 
 #include "net/url.h"
+#include "persistence/data_folders.h"
+#include "persistence/file_errors.h"
+#include "persistence/file_ops.h"
+#include "persistence/storage.h"
+#include "updater/records/staging_root.h"
+#include "updater/records/update_hash.h"
 #include "updater/update_endpoint.h"
 #include "util/format.h"
 #include "util/paths.h"
@@ -11,10 +23,44 @@ namespace corvela {
 namespace {
 
 constexpr int kNotFound = 404;
+constexpr char16_t kInfoFile[] = u"Info file";
 
 std::u16string Decimal(int64_t value) { return Format(u"%d", {value}); }
 
+std::u16string Message(std::u16string_view format, std::u16string_view name) {
+  return Format(Translate(format), {name});
+}
+
+std::u16string ChecksumError(std::u16string_view name) { return Message(u"%s checksum error", name); }
+
+// A protocol path ("Styles\name") as a path on disk.
+std::u16string OnDisk(std::u16string_view protocolPath) { return StringReplace(protocolPath, u"\\", u"/"); }
+
+bool DataMatchesEntry(std::string_view data, const TQXConfigCfgFileUpdateEntry& entry) {
+  return CfgFileUpdateHash(data) == entry.Hash;
+}
+
+std::u16string DeletionMarkerName(const TQXConfigCfgFileUpdateEntry& entry) { return u"!" + entry.FileName() + u"!"; }
+
+std::string ReadStagedFile(const std::u16string& path) {
+  std::string data;
+  if (!ReadDataFile(path, data, false)) throw CreateLoadFileError(path);
+  return data;
+}
+
+void WriteStagedFile(const std::u16string& path, const std::string& data) {
+  if (!WriteDataFile(path, data, false)) throw CreateSaveFileError(path);
+}
+
+void DeleteStagedFile(const std::u16string& path) {
+  if (!DeleteFile(path)) throw CreateDeleteFileError(path);
+}
+
 }  // namespace
+
+std::u16string KindFolderOnDisk(const std::u16string& root, TQXConfigFileType kind) {
+  return root + OnDisk(CfgFileTypeRelPath(kind));
+}
 
 bool IsLangSpecificFile(std::u16string_view fileName) {
   for (std::u16string_view name : {u"SysConfig.dat", u"FieldDefsTrans.dat", u"ConfigsTrans.dat", u"ZWWebSyncSys.dat"})
@@ -86,6 +132,190 @@ std::string TCfgFileUpdateDownloader::FetchInfoData(std::u16string_view relative
 
 std::string TCfgFileUpdateDownloader::FetchFileData(const TQXConfigCfgFileUpdateEntry& entry) {
   return FetchOrNotFound(FileRequestURL(entry), entry.FileName());
+}
+
+// ---- Run, log and control ----
+
+void TCfgFileUpdateDownloader::ApplyProxy(const TProxyItem* proxy) { Http().SetProxy(proxy); }
+
+void TCfgFileUpdateDownloader::Execute(std::u16string_view individualFile, TQXConfigFileType individualType) {
+  FProgress = 0;
+  FLogEntries = &FConfig.Logs().Add().Entries();
+  try {
+    SaveLogs();
+    FConfig.ActiveList.SetFinished(false);
+    if (individualFile.empty()) RunAll();
+    else RunIndividual(individualFile, individualType);
+    FConfig.ActiveList.SetFinished(true);
+    SaveState();
+  } catch (const EUserCanceled&) {
+    Log(Translate(u"User aborted"));
+  } catch (const Exception& error) {
+    Log(error.Message());
+    throw;
+  }
+}
+
+void TCfgFileUpdateDownloader::Log(const std::u16string& text) {
+  FLogEntries->Add().Message = text;
+  SaveLogs();
+  if (OnLog) OnLog();
+}
+
+void TCfgFileUpdateDownloader::LogUpdatesFound() {
+  Log(Format(Translate(u"%d updated config files found, latest revision: %d"),
+             {FConfig.ActiveList.ValidCount(), FConfig.ActiveList.NewRevision()}));
+}
+
+void TCfgFileUpdateDownloader::EnsureFolder(const std::u16string& folder) {
+  if (!ForceDirectories(folder)) throw CreateCreateDirError(folder);
+}
+
+// ---- Lists ----
+
+void TCfgFileUpdateDownloader::RunAll() {
+  if (FConfig.LastRevision == 0) return;
+  if (FetchAndCompareList(FConfig.LastRevision)) RunAllKinds();
+}
+
+void TCfgFileUpdateDownloader::ParseListWithRetry(const std::function<std::string()>& fetch) {
+  if (FConfig.ActiveList.Parse(fetch())) return;
+  Log(Message(u"%s, retry...", ChecksumError(kInfoFile)));
+  if (!FConfig.ActiveList.Parse(fetch())) throw ECfgFileUpdateDownloader(ChecksumError(kInfoFile));
+}
+
+bool TCfgFileUpdateDownloader::FetchAndCompareList(int32_t revision) {
+  TQXConfigCfgFileUpdateList& active = FConfig.ActiveList;
+  if (HasPendingList()) {
+    Log(Message(u"%s skipped", kInfoFile));
+  } else {
+    ParseListWithRetry([&] { return FetchListData(revision); });
+    Log(Message(u"%s downloaded", kInfoFile));
+  }
+  const bool found = !active.IsEmpty();
+  if (found) {
+    active.Exclude(FConfig.HistoryList);
+    LogUpdatesFound();
+  } else {
+    Log(Translate(u"No updates found, all your config files are up to date"));
+  }
+  SaveState();
+  if (OnList) {
+    const int32_t before = active.ValidCount();
+    if (!OnList(active) || active.ValidCount() <= 0) Cancel();
+    if (active.ValidCount() != before)
+      Log(Format(Translate(u"%d of them omitted by user"), {before - active.ValidCount()}));
+  }
+  return found;
+}
+
+void TCfgFileUpdateDownloader::RunIndividual(std::u16string_view individualFile, TQXConfigFileType individualType) {
+  FCurrCfgType = individualType;
+  const std::u16string relativeFile = CfgFileTypeRelPath(individualType) + std::u16string(individualFile);
+  if (FetchAndCheckInfo(relativeFile)) PrepareIndividualEntry(FConfig.ActiveList.Entries(FCurrCfgType).ItemAt(0));
+}
+
+bool TCfgFileUpdateDownloader::FetchAndCheckInfo(const std::u16string& relativeFile) {
+  TQXConfigCfgFileUpdateList& active = FConfig.ActiveList;
+  ParseListWithRetry([&] { return FetchInfoData(relativeFile); });
+  Log(Message(u"%s downloaded", kInfoFile));
+  if (active.ValidCount() == 0)
+    throw ECfgFileUpdateDownloader(
+        Message(u"%s not found on server", relativeFile.substr(relativeFile.rfind(u'\\') + 1)));
+  TQXConfigCfgFileUpdateEntries& entries = active.Entries(FCurrCfgType);
+  if (active.ValidCount() != 1 || entries.ValidCount() != 1)
+    throw ECfgFileUpdateDownloader(Message(u"Illegal %s", kInfoFile));
+
+  const TQXConfigCfgFileUpdateEntry& entry = entries.ItemAt(0);
+  bool needed;
+  if (entry.Deleted) {
+    needed = FileExists(GetUserDataFolder() + OnDisk(relativeFile));
+  } else {
+    TQXConfigCfgFileUpdateEntries& history = FConfig.HistoryList.Entries(FCurrCfgType);
+    const int applied = history.IndexOf(entry.FileName());
+    needed = (applied >= 0 && (history.ItemAt(applied).Revision != entry.Revision ||
+                               history.ItemAt(applied).Hash != entry.Hash)) ||
+             !LocalCopyMatches(entry.Hash, relativeFile);
+  }
+  if (needed) LogUpdatesFound();
+  else Log(Message(u"%s skipped", entry.FileName()));
+  SaveState();
+  if (OnList && !OnList(active)) Cancel();
+  return needed;
+}
+
+bool TCfgFileUpdateDownloader::LocalCopyMatches(uint32_t hash, const std::u16string& relativeFile) {
+  std::string content;
+  return ReadDataFile(GetUserDataFolder() + OnDisk(relativeFile), content, true) && CfgFileUpdateHash(content) == hash;
+}
+
+// ---- Staging ----
+
+void TCfgFileUpdateDownloader::RunAllKinds() {
+  EnsureFolder(StagingRoot());
+  for (TQXConfigFileType kind : kConfigFileTypes) ProcessKind(kind);
+}
+
+void TCfgFileUpdateDownloader::ProcessKind(TQXConfigFileType kind) {
+  FCurrCfgType = kind;
+  FCurrPathRel = KindFolderOnDisk(StagingRoot(), kind);
+  EnsureFolder(FCurrPathRel);
+  TQXConfigCfgFileUpdateEntries& entries = FConfig.ActiveList.Entries(kind);
+  const int count = entries.Count();
+  for (int i = 0; i < count; ++i) ProcessEntry(entries.ItemAt(i));
+}
+
+void TCfgFileUpdateDownloader::PrepareIndividualEntry(TQXConfigCfgFileUpdateEntry& entry) {
+  FCurrPathRel = KindFolderOnDisk(StagingRoot(), FCurrCfgType);
+  EnsureFolder(FCurrPathRel);
+  ProcessEntry(entry);
+}
+
+std::u16string TCfgFileUpdateDownloader::StagingPath(const std::u16string& fileName) const {
+  // The list parser refuses such names; a state file edited by hand may
+  // still hold one, and the run must never touch a file outside the area.
+  if (!IsPlainFileName(fileName) || StagingRoot().empty() || !FCurrPathRel.starts_with(StagingRoot()))
+    throw ECfgFileUpdateDownloader(Message(u"Illegal %s", fileName));
+  return FCurrPathRel + fileName;
+}
+
+void TCfgFileUpdateDownloader::ProcessEntry(TQXConfigCfgFileUpdateEntry& entry) {
+  if (entry.Omitted()) {
+    Log(Message(u"%s omitted", entry.FileName()));
+  } else if (entry.Deleted) {
+    ProcessDeletedEntry(entry, StagingPath(entry.FileName()));
+  } else {
+    ProcessPresentEntry(entry, StagingPath(entry.FileName()));
+  }
+  ++FProgress;
+  if (OnProgress && !OnProgress(FProgress, FConfig.ActiveList.ValidCount())) Cancel();
+}
+
+void TCfgFileUpdateDownloader::ProcessDeletedEntry(const TQXConfigCfgFileUpdateEntry& entry,
+                                                   const std::u16string& target) {
+  if (FileExists(target)) DeleteStagedFile(target);
+  Log(Message(u"%s deleted", entry.FileName()));
+  const std::u16string marker = StagingPath(DeletionMarkerName(entry));
+  if (!FileExists(marker)) WriteStagedFile(marker, "");
+}
+
+void TCfgFileUpdateDownloader::ProcessPresentEntry(const TQXConfigCfgFileUpdateEntry& entry,
+                                                   const std::u16string& target) {
+  if (FileExists(target)) {
+    if (DataMatchesEntry(ReadStagedFile(target), entry)) {
+      Log(Message(u"%s skipped", entry.FileName()));
+      return;
+    }
+    DeleteStagedFile(target);
+  }
+  std::string data = FetchFileData(entry);
+  if (!DataMatchesEntry(data, entry)) {
+    Log(Message(u"%s, retry...", ChecksumError(entry.FileName())));
+    data = FetchFileData(entry);
+    if (!DataMatchesEntry(data, entry)) throw ECfgFileUpdateDownloader(ChecksumError(entry.FileName()));
+  }
+  Log(Message(u"%s downloaded", entry.FileName()));
+  WriteStagedFile(target, data);
 }
 
 }  // namespace corvela

@@ -1,12 +1,17 @@
-// The update downloader: fetches the update list and the changed files of
-// a run from the update server.
+// The update downloader: one update run over the update state. It fetches
+// the update list (or one file's entry), checks it against its checksum and
+// the history, and brings the staging area in line with it: verified files
+// under their names, empty "!name!" markers for deleted ones. Every step
+// goes to the run's log, which is saved after each line.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "net/proxy.h"
 #include "updater/cfg_file_update_http.h"
 #include "updater/records/cfg_file_update.h"
 #include "util/exception.h"
@@ -23,6 +28,14 @@ bool IsLangSpecificFile(std::u16string_view fileName);
 // "SysConfig.dat" with code "en" is "SysConfig_en.dat"; no code, no change.
 std::u16string LangSpecificFileName(std::u16string_view fileName, std::u16string_view langCode);
 
+// Review of the list before processing; false cancels the run. The callee
+// may mark entries omitted.
+using TCFUDListEvent = std::function<bool(TQXConfigCfgFileUpdateList& list)>;
+// A line was added to the run's log.
+using TCFUDLogEvent = std::function<void()>;
+// Entries processed so far and entries to process; false cancels the run.
+using TCFUDProgressEvent = std::function<bool(int32_t current, int32_t total)>;
+
 class TCfgFileUpdateDownloader {
  public:
   // Borrows the update state, which must outlive the downloader.
@@ -36,6 +49,18 @@ class TCfgFileUpdateDownloader {
   std::u16string VolCode;
   int32_t BuildNum = 0;
 
+  TCFUDListEvent OnList;
+  TCFUDLogEvent OnLog;
+  TCFUDProgressEvent OnProgress;
+
+  // The proxy for every request of the run (none for null).
+  void ApplyProxy(const TProxyItem* proxy);
+
+  // One run: the full run when `individualFile` is empty, else the run for
+  // that file of kind `individualType`. A cancel is logged and returns
+  // normally; any other error is logged and raised.
+  void Execute(std::u16string_view individualFile, TQXConfigFileType individualType);
+
   std::u16string ListRequestURL(int32_t revision) const;
   std::u16string InfoRequestURL(std::u16string_view relativeFile) const;
   std::u16string FileRequestURL(const TQXConfigCfgFileUpdateEntry& entry) const;
@@ -48,16 +73,52 @@ class TCfgFileUpdateDownloader {
   std::string FetchFileData(const TQXConfigCfgFileUpdateEntry& entry);
 
  protected:
-  // Makes the HTTP wrapper on first use; a test or a subclass may supply another.
+  // Makes the HTTP wrapper on first use; a subclass may supply another.
   virtual std::unique_ptr<TCfgFileUpdateHttp> CreateHttp();
   TCfgFileUpdateHttp& Http();
 
   TQXConfigCfgFileUpdate& FConfig;
 
  private:
+  // ---- Logging and control ----
+  void Log(const std::u16string& text);
+  void SaveState() { FConfig.Save(); }
+  void SaveLogs() { FConfig.Logs().Save(); }
+  [[noreturn]] void Cancel() { throw EUserCanceled(); }
+  void LogUpdatesFound();
+  bool HasPendingList() const { return !FConfig.ActiveList.IsEmpty(); }
+  void EnsureFolder(const std::u16string& folder);
+
+  // ---- Lists ----
+  void RunAll();
+  bool FetchAndCompareList(int32_t revision);
+  void RunIndividual(std::u16string_view individualFile, TQXConfigFileType individualType);
+  bool FetchAndCheckInfo(const std::u16string& relativeFile);
+  // Parses a fetched list into the active list, fetching once more when it
+  // fails its checksum.
+  void ParseListWithRetry(const std::function<std::string()>& fetch);
+  bool LocalCopyMatches(uint32_t hash, const std::u16string& relativeFile);
+
+  // ---- Staging ----
+  void RunAllKinds();
+  void ProcessKind(TQXConfigFileType kind);
+  void PrepareIndividualEntry(TQXConfigCfgFileUpdateEntry& entry);
+  void ProcessEntry(TQXConfigCfgFileUpdateEntry& entry);
+  void ProcessDeletedEntry(const TQXConfigCfgFileUpdateEntry& entry, const std::u16string& target);
+  void ProcessPresentEntry(const TQXConfigCfgFileUpdateEntry& entry, const std::u16string& target);
+  // The path of `fileName` in the current kind's staging folder; raises
+  // when the name would lead out of it.
+  std::u16string StagingPath(const std::u16string& fileName) const;
   std::string FetchOrNotFound(std::u16string_view url, std::u16string_view what);
 
   std::unique_ptr<TCfgFileUpdateHttp> FHttp;
+  TQXConfigFileType FCurrCfgType = TQXConfigFileType::cftUnknown;
+  std::u16string FCurrPathRel;
+  TQXConfigCfgFileUpdateLogEntries* FLogEntries = nullptr;
+  int32_t FProgress = 0;
 };
+
+// The path of a kind's update folder below `root` on disk ("Styles/").
+std::u16string KindFolderOnDisk(const std::u16string& root, TQXConfigFileType kind);
 
 }  // namespace corvela

@@ -5,7 +5,10 @@
 #include <optional>
 
 #include "persistence/file_errors.h"
+#include "net/proxy.h"
 #include "settings/config_sys.h"
+#include "settings/config_user.h"
+#include "updater/cfg_file_update_downloader.h"
 #include "updater/records/cfg_file_update.h"
 #include "updater/update_endpoint.h"
 #include "util/exception.h"
@@ -36,7 +39,20 @@ std::optional<int32_t> DecimalNumber(const std::u16string& text) {
   return value;
 }
 
-void RunUpdate() { throw Exception(Translate(u"The update run is not available in this build.")); }
+// The build number the server is told.
+constexpr int32_t kBuildNum = 10876;
+
+void RunUpdate() {
+  TQXConfigCfgFileUpdate state(kUpdateLogName);
+  state.LoadAll();
+  TCfgFileUpdateDownloader downloader(state);
+  downloader.ApplyProxy(&GlobalProxyList().Items(ConfigUser().ProxyCfgUpdate));
+  downloader.LangCode = ConfigSys().LangCode;
+  downloader.VolCode = ConfigUser().EditionInfo.VolumeCode;
+  downloader.BuildNum = kBuildNum;
+  downloader.Execute(u"", TQXConfigFileType::cftUnknown);
+  state.Save();
+}
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include "net/server_selector.h"
 #include "settings/config_sys.h"
+#include "settings/config_user.h"
 #include "util/module_count.h"
 
 namespace corvela {
@@ -46,7 +47,16 @@ bool InitUpdateURL(const std::u16string& url) {
 }
 
 std::u16string ResolveServerURL(const std::u16string& url) {
-  const std::u16string server = SelectServer(ConfigSys().ServersAvailable());
+  TQXConfigUser& user = ConfigUser();
+  const TStringList& servers = ConfigSys().ServersAvailable();
+  std::u16string server = user.ServerSelected;
+  if (!server.empty() && servers.IndexOf(server) < 0) server.clear();
+  if (server.empty()) {
+    server = SelectServer(servers);
+    // An empty choice is kept too, so that the next run asks again.
+    user.ServerSelected = server;
+    user.Save();
+  }
   // An empty choice would give a host-less address that can never work.
   if (server.empty()) return url;
   const TURLParts parts = SplitURL(url);

@@ -1,5 +1,7 @@
 #include "util/paths.h"
 
+#include <algorithm>
+
 #include "platform/files.h"
 
 namespace corvela {
@@ -32,6 +34,11 @@ std::u16string IncludeTrailingPathDelimiter(std::u16string_view path) {
 std::u16string ExcludeTrailingPathDelimiter(std::u16string_view path) {
   if (!path.empty() && path.back() == kDelim) path.remove_suffix(1);
   return std::u16string(path);
+}
+
+bool IsPlainFileName(std::u16string_view name) {
+  if (name.empty() || name == u"." || name == u"..") return false;
+  return std::none_of(name.begin(), name.end(), [](char16_t c) { return c < 0x20 || c == u'/' || c == u'\\'; });
 }
 
 }  // namespace corvela

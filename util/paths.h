@@ -15,4 +15,8 @@ std::u16string ExtractFileExt(std::u16string_view path);
 std::u16string IncludeTrailingPathDelimiter(std::u16string_view path);
 std::u16string ExcludeTrailingPathDelimiter(std::u16string_view path);
 
+// A name that names a file inside its folder and nothing else: not empty,
+// not "." or "..", without separators of any platform or control characters.
+bool IsPlainFileName(std::u16string_view name);
+
 }  // namespace corvela

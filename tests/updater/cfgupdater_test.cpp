@@ -104,10 +104,15 @@ TEST_F(CfgUpdaterTest, InvalidRevisionRunsTheUpdateInstead) {
   for (const char* argument : {"lastrev=-1", "lastrev=abc", "lastrev=", "lastrev=1.5"}) {
     SCOPED_TRACE(argument);
     WriteValidSettings(7);
+    std::filesystem::remove(ConfigFolder() / "CFUpdateDlLogs.dat");
     const auto result = Run({argument});
-    EXPECT_EQ(result.ExitCode, 1);
-    EXPECT_EQ(result.Out, "The update run is not available in this build.\n");
+    // No revision applied yet: the run asks nothing and leaves an empty log.
+    EXPECT_EQ(result.ExitCode, 0) << result.Out;
+    EXPECT_EQ(result.Out, "");
     EXPECT_NE(Decoded().find("<CfgFilesRevision>7<"), std::string::npos);
+    const std::string logs = DecodeData(test::ReadBytes(ConfigFolder() / "CFUpdateDlLogs.dat")).value_or("");
+    EXPECT_NE(logs.find("<_Logs><o><DateTime>"), std::string::npos) << logs;
+    EXPECT_EQ(logs.find("<Message>"), std::string::npos) << logs;
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include "persistence/config_manager.h"
 #include "settings/config_sys.h"
+#include "settings/config_user.h"
 #include "tests/test_support.h"
 #include "tests/updater/records/update_list_test_support.h"
 #include "updater/entry.h"
@@ -13,8 +14,11 @@ namespace {
 
 class UpdateEndpointTest : public ::testing::Test {
  protected:
-  UpdateEndpointTest() : FData("XDG_DATA_HOME", (FDir.Path() / "data").string()) {}
+  UpdateEndpointTest() : FData("XDG_DATA_HOME", (FDir.Path() / "data").string()) {
+    std::filesystem::create_directories(FDir.Path() / "data/Corvela/Config");
+  }
   ~UpdateEndpointTest() override {
+    FreeConfigUser();
     FreeConfigSys();
     FreeConfigManager();
   }
@@ -66,6 +70,21 @@ TEST_F(UpdateEndpointTest, ResolvePutsTheChosenServerInPlaceOfHostAndPort) {
     Settings(u"", u"update.cgi", c.servers);
     EXPECT_EQ(ResolveServerURL(c.url), c.resolved);
   }
+}
+
+TEST_F(UpdateEndpointTest, ChosenServerIsRememberedWhileItIsListed) {
+  Settings(u"", u"update.cgi", u"a.example");
+  EXPECT_EQ(ResolveServerURL(u"http://main.example/x"), u"http://a.example/x");
+  TQXConfigUser stored;
+  stored.Load();
+  EXPECT_EQ(stored.ServerSelected, u"a.example");
+  // A remembered server that is still listed is used without a new choice.
+  Settings(u"", u"update.cgi", u"b.example,a.example");
+  ConfigUser().ServerSelected = u"A.EXAMPLE";
+  EXPECT_EQ(ResolveServerURL(u"http://main.example/x"), u"http://A.EXAMPLE/x");
+  // One no longer listed is replaced by the new choice.
+  Settings(u"", u"update.cgi", u"c.example");
+  EXPECT_EQ(ResolveServerURL(u"http://main.example/x"), u"http://c.example/x");
 }
 
 TEST_F(UpdateEndpointTest, CommandLineAddressWinsAndIsUsedUnchanged) {

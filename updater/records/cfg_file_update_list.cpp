@@ -9,6 +9,7 @@
 #include <climits>
 
 #include "updater/records/update_hash.h"
+#include "util/paths.h"
 #include "util/unicode.h"
 
 namespace corvela {
@@ -49,13 +50,6 @@ bool ReadHash(std::u16string_view text, size_t at, uint32_t& hash) {
   }
   hash = value;
   return true;
-}
-
-// A name that names a file inside its folder and nothing else: a name
-// such as "../x.qxs" would lead the staging of files out of its folder.
-bool IsPlainFileName(std::u16string_view name) {
-  if (name.empty() || name == u"." || name == u"..") return false;
-  return std::none_of(name.begin(), name.end(), [](char16_t c) { return c < 0x20 || c == u'/' || c == u'\\'; });
 }
 
 }  // namespace
@@ -316,6 +310,7 @@ bool TQXConfigCfgFileUpdateList::ParseLines(std::u16string_view text) {
     auto entry = std::make_unique<TQXConfigCfgFileUpdateEntry>();
     if (!entry->ParseLine(line) || !SplitEntryPath(*entry)) return false;
     TQXConfigFileType kind;
+    // A name such as "../x.qxs" would lead the staging of files out of its folder.
     if (!FindPathKind(entry->Path, kind) || !IsPlainFileName(entry->FileName())) continue;
     FNewRevision = std::max(FNewRevision, entry->Revision);
     Entries(kind).Adopt(std::move(entry));
