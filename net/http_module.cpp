@@ -3,6 +3,7 @@
 #include "net/http.h"
 #include "net/http_transport.h"
 #include "net/proxy.h"
+#include "net/server_selector.h"
 #include "util/boot_trace.h"
 #include "util/module_count.h"
 
@@ -20,6 +21,7 @@ void StartHttpModule() {
 
 void StopHttpModule() {
   if (!gModule.Stop()) return;
+  WaitForServerProbes();
   RegisterCaptchaRecognizer(nullptr);
   FreeGlobalProxyList();
 }

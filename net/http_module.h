@@ -6,7 +6,8 @@ namespace corvela {
 // Readies the transport library, between the trace lines "Before QXHttp"
 // and "End QXHttp".
 void StartHttpModule();
-// Releases the captcha recognizer and frees the process-wide proxy list.
+// Waits for server probes still running, releases the captcha recognizer
+// and frees the process-wide proxy list.
 void StopHttpModule();
 
 }  // namespace corvela
