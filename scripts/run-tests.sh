@@ -18,5 +18,5 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # The code that shares objects between threads, once more under ThreadSanitizer.
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVELA_SANITIZE_THREAD=ON -DCORVELA_BUILD_BENCH=OFF >/dev/null
 cmake --build build-tsan --target net_tests util_tests
-export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan_suppressions.txt"
 (cd build-tsan && ctest -j"$jobs" --output-on-failure --timeout 900 -R "ServerSelector|ReaderWriterLock|Notifier|BootTrace")

@@ -1,6 +1,10 @@
 #include "net/server_selector.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <thread>
@@ -26,6 +30,50 @@ class TPingServer {
 
  private:
   test::TOrigin FOrigin;
+};
+
+// A server that answers 200 slowly: one header line every 400 ms, so the
+// transfer never stalls long enough to time out, and the answer completes
+// after about `lines` * 400 ms.
+class TDribblingServer {
+ public:
+  explicit TDribblingServer(int lines) : FListener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(FListener, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(FListener, 4) != 0 ||
+        ::getsockname(FListener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+      throw std::runtime_error("cannot listen");
+    FPort = ntohs(address.sin_port);
+    FThread = std::thread([this, lines] { Serve(lines); });
+  }
+  ~TDribblingServer() {
+    ::shutdown(FListener, SHUT_RDWR);
+    FThread.join();
+    ::close(FListener);
+  }
+  std::u16string Candidate() const { return NativeToWide("127.0.0.1:" + std::to_string(FPort)); }
+
+ private:
+  void Serve(int lines) {
+    const int connection = ::accept4(FListener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (connection < 0) return;
+    char request[4096];
+    [[maybe_unused]] const ssize_t got = ::recv(connection, request, sizeof request, 0);
+    auto send = [connection](const std::string& text) { return ::send(connection, text.data(), text.size(), MSG_NOSIGNAL) > 0; };
+    bool open = send("HTTP/1.0 200 OK\r\n");
+    for (int i = 0; open && i < lines; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(400));
+      open = send("X-Wait: " + std::to_string(i) + "\r\n");
+    }
+    if (open) send("Content-Length: 4\r\n\r\npong");
+    ::close(connection);
+  }
+
+  int FListener;
+  int FPort = 0;
+  std::thread FThread;
 };
 
 std::u16string Unreachable() { return NativeToWide("127.0.0.1:" + std::to_string(test::FreePort())); }
@@ -70,17 +118,10 @@ TEST_F(ServerSelectorTest, NoSuccessGivesTheEmptyChoice) {
   EXPECT_EQ(SelectServer(Candidates({Unreachable(), failing.Candidate(), Unreachable()})), u"");
 }
 
-TEST_F(ServerSelectorTest, SuccessAfterTheWaitChangesNothing) {
-  TPingServer late(200, std::chrono::milliseconds(3500));
-  TPingServer failing(404, std::chrono::milliseconds(0));
-  EXPECT_EQ(SelectServer(Candidates({late.Candidate(), failing.Candidate()})), u"");
-  // The late probe still reports into its selector, which outlives the call.
-  WaitForServerProbes();
-  EXPECT_EQ(late.Probes(), 1u);
-}
-
-TEST_F(ServerSelectorTest, SelectorOutlivesItsCallerUntilTheLastProbe) {
-  TPingServer late(200, std::chrono::milliseconds(3500));
+// A success that arrives after the wait changes nothing the caller sees;
+// the selector stays alive for the late probe and goes with it.
+TEST_F(ServerSelectorTest, LateSuccessChangesNothingAndTheLastHolderFreesTheSelector) {
+  TDribblingServer late(12);  // answers 200 after about 4.8 s
   std::weak_ptr<TServerSelector> watched;
   {
     auto selector = TServerSelector::Create();
