@@ -120,11 +120,13 @@ bool TQXConfigCfgFileUpdateEntry::ParseLine(std::u16string_view line) {
 }
 
 bool SplitEntryPath(TQXConfigCfgFileUpdateEntry& entry) {
-  const std::u16string& name = entry.FileName();
+  std::u16string& name = entry.FFileName;
   const size_t slash = name.rfind(u'\\');
   if (slash == std::u16string::npos || slash < 1 || slash + 1 >= name.size()) return false;
-  entry.Path = name.substr(0, slash + 1);
-  entry.SetFileName(name.substr(slash + 1));
+  entry.Path.assign(name, 0, slash + 1);
+  // Cut in place: lists hold many thousands of entries.
+  name.erase(0, slash + 1);
+  if (auto* owner = entry.Owner()) owner->InvalidateNameIndex();
   return true;
 }
 

@@ -47,6 +47,7 @@ class TQXConfigCfgFileUpdateEntry : public TCollectionItem {
   int32_t Revision = 0;
 
  private:
+  friend bool SplitEntryPath(TQXConfigCfgFileUpdateEntry& entry);
   std::u16string FFileName;
   bool FOmitted = false;
 };
