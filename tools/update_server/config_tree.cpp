@@ -24,22 +24,29 @@ std::string ListedName(const std::string& name) {
   return variant ? variant->BaseName : name;
 }
 
+// In name order, so that messages come in a stable order.
+std::vector<std::filesystem::directory_entry> SortedEntries(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::directory_entry> entries(std::filesystem::directory_iterator(folder), {});
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
+
 class TTreeScan {
  public:
   void Folder(const std::filesystem::directory_entry& entry) {
     const std::string folder = entry.path().filename().string();
     std::error_code error;
     if (!entry.is_directory(error) || !IsKindFolder(folder)) return Problem(entry.path(), "is not a kind folder");
-    std::map<std::string, std::string> listed;  // lower case -> spelling
-    for (const auto& file : std::filesystem::directory_iterator(entry.path())) {
+    std::map<std::string, std::string> listed;  // listed name in lower case -> file name
+    for (const auto& file : SortedEntries(entry.path())) {
       const std::string name = file.path().filename().string();
       if (!file.is_regular_file(error)) {
         Problem(file.path(), "is not a file");
       } else if (const std::string problem = NameProblem(name); !problem.empty()) {
         Problem(file.path(), problem);
-      } else if (const auto [it, added] = listed.emplace(LowerAscii(ListedName(name)), ListedName(name));
-                 !added && it->second != ListedName(name)) {
-        Problem(file.path(), "differs from " + it->second + " in letter case only");
+      } else if (const auto [it, added] = listed.emplace(LowerAscii(ListedName(name)), name);
+                 !added && ListedName(it->second) != ListedName(name)) {
+        Problem(file.path(), "clashes with " + it->second + ": names may not differ in letter case only");
       } else {
         FFiles.push_back({folder, name, file.path()});
       }
@@ -67,7 +74,7 @@ std::vector<TTreeFile> ScanConfigTree(const std::filesystem::path& folder) {
   std::error_code error;
   if (!std::filesystem::is_directory(folder, error)) throw EUpdateServer(Quoted(folder) + " is not a folder");
   TTreeScan scan;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) scan.Folder(entry);
+  for (const auto& entry : SortedEntries(folder)) scan.Folder(entry);
   return scan.Result();
 }
 

@@ -1,0 +1,48 @@
+// The real CfgUpdateServer for tests: publishing trees into a repository
+// and serving it on a free port of 127.0.0.1 as a child process.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/test_support.h"
+
+namespace corvela::test {
+
+// `CfgUpdateServer ARGS...` run to its end.
+TProcessResult RunUpdateServer(const std::vector<std::string>& args);
+
+// Makes `folder` hold exactly `files` ("Styles/APA.qxs" -> content), so
+// that one tree can be published again and again with changes.
+void WriteTree(const std::filesystem::path& folder, const std::map<std::string, std::string>& files);
+
+// `serve REPO --port 0 ARGS...` until the object goes; the server is
+// stopped on every path, also when a test fails.
+class TUpdateServerProcess {
+ public:
+  // Waits until the server listens; raises with its output when it ends
+  // or stays silent instead.
+  explicit TUpdateServerProcess(const std::filesystem::path& repository, const std::vector<std::string>& args = {});
+  ~TUpdateServerProcess();
+  TUpdateServerProcess(const TUpdateServerProcess&) = delete;
+  TUpdateServerProcess& operator=(const TUpdateServerProcess&) = delete;
+
+  int Port() const { return FPort; }
+  // "http://127.0.0.1:PORT/"
+  std::string BaseUrl() const;
+  // SIGTERM, then the exit code (128 + signal when it had to be killed).
+  int Stop();
+  // What the server wrote to standard output and standard error so far.
+  std::string Output() const;
+
+ private:
+  TTempDir FDir;
+  pid_t FPid = -1;
+  int FPort = 0;
+};
+
+}  // namespace corvela::test
