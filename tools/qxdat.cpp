@@ -3,18 +3,24 @@
 //   qxdat decode FILE   plain bytes of FILE to standard output
 //   qxdat encode FILE   standard input enciphered into FILE
 //   qxdat folders       the data folders this installation uses
+//   qxdat log FILE      the update log as dated lines, oldest run first
 //
 // Decoding never repairs or restores: an administrator's look at a damaged
 // file must leave it as it is.
 #include <cstdio>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "persistence/data_cipher.h"
 #include "persistence/data_folders.h"
 #include "persistence/storage.h"
+#include "persistence/xml_persist.h"
 #include "platform/files.h"
+#include "updater/records/cfg_file_update.h"
+#include "util/date_time.h"
+#include "util/format.h"
 #include "util/unicode.h"
 
 namespace {
@@ -26,12 +32,21 @@ int Fail(const std::string& message) {
   return 1;
 }
 
-int Decode(const std::u16string& path) {
+// The deciphered content; nothing, after the message, when there is none.
+std::optional<std::string> Deciphered(const std::u16string& path) {
   std::string stored;
-  if (!ReadDataFile(path, stored, false))
-    return Fail("cannot read \"" + WideToNative(path) + "\": " + WideToNative(platform::LastErrorText()));
-  const auto plain = DecodeData(stored);
-  if (!plain) return Fail("\"" + WideToNative(path) + "\" cannot be deciphered");
+  if (!ReadDataFile(path, stored, false)) {
+    Fail("cannot read \"" + WideToNative(path) + "\": " + WideToNative(platform::LastErrorText()));
+    return std::nullopt;
+  }
+  auto plain = DecodeData(stored);
+  if (!plain) Fail("\"" + WideToNative(path) + "\" cannot be deciphered");
+  return plain;
+}
+
+int Decode(const std::u16string& path) {
+  const auto plain = Deciphered(path);
+  if (!plain) return 1;
   std::cout.write(plain->data(), static_cast<std::streamsize>(plain->size()));
   std::cout.flush();
   return std::cout ? 0 : Fail("cannot write to standard output");
@@ -47,19 +62,41 @@ int Encode(const std::u16string& path) {
 
 int Folders() {
   const std::pair<const char*, std::u16string> rows[] = {
-      {"program file", GetProgramFileName()},
-      {"portable", IsPortableInstall() ? u"yes" : u"no"},
-      {"user data", GetUserDataFolder()},
-      {"documents", GetUserDocumentsFolder()},
-      {"config", GetConfigFolder()},
-      {"temp", platform::TempFolderPath()},
+      {"program file", GetProgramFileName()}, {"portable", IsPortableInstall() ? u"yes" : u"no"},
+      {"user data", GetUserDataFolder()},     {"documents", GetUserDocumentsFolder()},
+      {"config", GetConfigFolder()},          {"temp", platform::TempFolderPath()},
   };
   for (const auto& [name, value] : rows) std::cout << name << ": " << WideToNative(value) << '\n';
   return 0;
 }
 
+std::string DateText(TDateTime value) {
+  const platform::TLocalTime t = DecodeDateTime(value);
+  return WideToNative(Format(u"%.4d-%.2d-%.2d %.2d:%.2d:%.2d", {t.Year, t.Month, t.Day, t.Hour, t.Minute, t.Second}));
+}
+
+// Runs without lines are left out, so that blank lines only part runs.
+int Log(const std::u16string& path) {
+  const auto plain = Deciphered(path);
+  if (!plain) return 1;
+  TQXConfigCfgFileUpdateLogsWrapper logs(u"");
+  if (!ReadObjectXml(logs, Utf8ToWide(*plain), logs.GetRootName()))
+    return Fail("\"" + WideToNative(path) + "\" is not an update log");
+  const char* separator = "";
+  for (int run = 0; run < logs.Count(); ++run) {
+    TQXConfigCfgFileUpdateLogEntries& lines = logs.Items(run).Entries();
+    if (lines.Count() == 0) continue;
+    std::cout << separator;
+    separator = "\n";
+    for (int i = 0; i < lines.Count(); ++i)
+      std::cout << DateText(lines.ItemAt(i).DateTime) << "  " << WideToNative(lines.ItemAt(i).Message) << '\n';
+  }
+  std::cout.flush();
+  return std::cout ? 0 : Fail("cannot write to standard output");
+}
+
 int Usage() {
-  std::cerr << "usage: qxdat decode FILE | qxdat encode FILE | qxdat folders\n";
+  std::cerr << "usage: qxdat decode FILE | qxdat encode FILE | qxdat folders | qxdat log FILE\n";
   return 2;
 }
 
@@ -72,6 +109,7 @@ int main(int argc, char** argv) {
     if (command == "decode" && argc == 3) return Decode(NativeToWide(argv[2]));
     if (command == "encode" && argc == 3) return Encode(NativeToWide(argv[2]));
     if (command == "folders" && argc == 2) return Folders();
+    if (command == "log" && argc == 3) return Log(NativeToWide(argv[2]));
     return Usage();
   } catch (const std::exception& error) {
     return Fail(error.what());
