@@ -1,0 +1,191 @@
+// A whole update run: CfgUpdater staging 1,000 files of 10 KiB from
+// CfgUpdateServer on loopback, next to one curl invocation fetching the same
+// 1,000 file URLs with "Connection: close". Both are real processes; the
+// run's peak memory is reported as a counter.
+#include <arpa/inet.h>
+#include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/ratio_reporter.h"
+#include "persistence/data_cipher.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kFiles = 1000;
+constexpr size_t kFileSize = 10 * 1024;
+
+fs::path BinFolder() { return fs::read_symlink("/proc/self/exe").parent_path(); }
+
+// Runs a program to its end with extra environment entries; answers its
+// exit status and its peak resident memory in KiB.
+int Run(const std::vector<std::string>& args, const std::vector<std::string>& env = {}, long* maxRssKiB = nullptr) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    for (const auto& entry : env) ::putenv(const_cast<char*>(entry.c_str()));
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  ::wait4(pid, &status, 0, &usage);
+  if (maxRssKiB) *maxRssKiB = usage.ru_maxrss;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Socket helpers for finding a free port and waiting for the server.
+int Socket() { return ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0); }
+
+sockaddr_in Loopback(int port) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  return address;
+}
+
+int FreePort() {
+  const int fd = Socket();
+  sockaddr_in address = Loopback(0);
+  socklen_t length = sizeof address;
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), length);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
+bool Accepts(int port) {
+  const int fd = Socket();
+  sockaddr_in address = Loopback(port);
+  const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return connected;
+}
+
+// A repository whose revision 2 adds the 1,000 files, served on loopback,
+// and a user data folder whose installation has applied revision 1.
+class TUpdateSite {
+ public:
+  TUpdateSite() {
+    char pattern[] = "/tmp/corvela-run-bench-XXXXXX";
+    FRoot = ::mkdtemp(pattern);
+    fs::create_directories(FRoot / "tree/Styles");
+    fs::create_directories(FRoot / "data/Corvela/Config");
+    fs::create_directories(FRoot / "tmp");
+    std::ofstream(FRoot / "tree/Styles/first.qxs") << "first";
+    Publish();
+    std::mt19937 random(7);
+    for (int i = 0; i < kFiles; ++i) {
+      std::string content(kFileSize, '\0');
+      for (char& c : content) c = static_cast<char>('a' + random() % 26);
+      std::ofstream(FRoot / "tree/Styles" / Name(i), std::ios::binary) << content;
+    }
+    Publish();
+    const int port = FreePort();
+    FServer = ::fork();
+    if (FServer == 0) {
+      const std::string program = (BinFolder() / "CfgUpdateServer").string();
+      const std::string portText = std::to_string(port);
+      ::execl(program.c_str(), program.c_str(), "serve", (FRoot / "repo").c_str(), "--port", portText.c_str(),
+              "--cgi", "cfgupdate.cgi", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    for (int attempt = 0; attempt < 200 && !Accepts(port); ++attempt)
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    const std::string base = "http://127.0.0.1:" + std::to_string(port) + "/";
+    std::ofstream(FRoot / "data/Corvela/Config/SysConfig.dat", std::ios::binary)
+        << corvela::EncodeData("<QXSys PropFormat=\"node\"><TQXConfigSys><URLCfgFileUpdate>" + base +
+                               "</URLCfgFileUpdate><URLCfgFileUpdateCGI>cfgupdate.cgi</URLCfgFileUpdateCGI>"
+                               "</TQXConfigSys></QXSys>\n");
+    std::ofstream curl(FRoot / "curl.cfg");
+    curl << "header = \"Connection: close\"\nsilent\n";
+    for (int i = 0; i < kFiles; ++i) curl << "url = \"" << base << "Styles/" << Name(i) << ".r2\"\noutput = /dev/null\n";
+  }
+  ~TUpdateSite() {
+    ::kill(FServer, SIGTERM);
+    ::waitpid(FServer, nullptr, 0);
+    fs::remove_all(FRoot);
+  }
+  TUpdateSite(const TUpdateSite&) = delete;
+  TUpdateSite& operator=(const TUpdateSite&) = delete;
+
+  std::vector<std::string> Env() const {
+    return {"XDG_DATA_HOME=" + (FRoot / "data").string(), "TMPDIR=" + (FRoot / "tmp").string()};
+  }
+  // Back to an installation that has applied revision 1, staged nothing
+  // and logged nothing (every log line rewrites the whole log file, so old
+  // logs would make each run slower than the one before).
+  void Reset() const {
+    fs::remove_all(FRoot / "tmp/QXCfgFileUpdate");
+    fs::remove(FRoot / "data/Corvela/Config/CFUpdate.dat");
+    fs::remove(FRoot / "data/Corvela/Config/CFUpdateDlLogs.dat");
+    Run({(BinFolder() / "CfgUpdater").string(), "lastrev=1"}, Env());
+  }
+  fs::path CurlConfig() const { return FRoot / "curl.cfg"; }
+
+ private:
+  static std::string Name(int i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "style%04d.qxs", i);
+    return name;
+  }
+  void Publish() const {
+    Run({(BinFolder() / "CfgUpdateServer").string(), "publish", (FRoot / "repo").string(), (FRoot / "tree").string()});
+  }
+
+  fs::path FRoot;
+  pid_t FServer = -1;
+};
+
+TUpdateSite& Site() {
+  static TUpdateSite site;
+  return site;
+}
+
+void BM_UpdateRun(benchmark::State& state) {
+  const std::string program = (BinFolder() / "CfgUpdater").string();
+  long peakKiB = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Site().Reset();
+    state.ResumeTiming();
+    long runKiB = 0;
+    if (Run({program}, Site().Env(), &runKiB) != 0) state.SkipWithError("CfgUpdater failed");
+    peakKiB = std::max(peakKiB, runKiB);
+  }
+  state.counters["peak_MiB"] = static_cast<double>(peakKiB) / 1024.0;
+  state.counters["limit_MiB"] = 2.0 * kFileSize / (1024.0 * 1024.0) + 16.0;
+}
+
+void BM_CurlSameFiles(benchmark::State& state) {
+  for (auto _ : state)
+    if (Run({"curl", "-K", Site().CurlConfig().string()}) != 0) state.SkipWithError("curl failed");
+}
+
+BENCHMARK(BM_UpdateRun)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_CurlSameFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return corvela::bench::RunWithRatios(argc, argv, {{"BM_UpdateRun/iterations:3/real_time",
+                                                     "BM_CurlSameFiles/iterations:3/real_time", "one curl run"}});
+}
