@@ -9,9 +9,9 @@
 // Exit codes: 0 done, 1 failed (one message on standard error), 2 usage.
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
-#include <cstdio>
 #include <iostream>
 #include <string>
 #include <thread>
