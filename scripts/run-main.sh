@@ -1,29 +1,62 @@
 #!/usr/bin/env bash
-# The main job. The update run itself is not built yet, so this builds the
-# programs and shows what exists, in a private user data folder: qxdat
-# writes a settings file, CfgUpdater records a revision in it ("lastrev="),
-# and qxdat reads the result back.
+# The main job: a real update run. Builds everything, publishes the sample
+# configuration files of examples/ into a repository of the reference update
+# server, serves it on 127.0.0.1, prepares the system settings of a private
+# installation, runs CfgUpdater, then prints the update log and the staged
+# files.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh build Release
+bin=$PWD/build/bin
 
 demo=$(mktemp -d)
-trap 'rm -rf "$demo"' EXIT
-export XDG_DATA_HOME="$demo/data"
+server_pid=""
+cleanup() {
+  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
+  rm -rf "$demo"
+}
+trap cleanup EXIT
+export XDG_DATA_HOME="$demo/data" TMPDIR="$demo/tmp"
 config="$XDG_DATA_HOME/Corvela/Config"
-mkdir -p "$config"
+mkdir -p "$config" "$TMPDIR"
 
-echo "== Folders of this installation"
-build/bin/qxdat folders
-echo "== System settings written with qxdat encode"
-printf '<QXSys PropFormat="node"><TQXConfigSys><LangCode>en_US</LangCode><URLCfgFileUpdate>http://127.0.0.1:8080/</URLCfgFileUpdate><URLCfgFileUpdateCGI>cfgupdate.cgi</URLCfgFileUpdateCGI></TQXConfigSys></QXSys>\n' |
-  build/bin/qxdat encode "$config/SysConfig.dat"
-od -A d -t x1 "$config/SysConfig.dat" | head -2
-echo "== CfgUpdater lastrev=1234"
-build/bin/CfgUpdater lastrev=1234
-echo "exit code $?"
-echo "== The settings as CfgUpdater saved them"
-build/bin/qxdat decode "$config/SysConfig.dat"
+echo "== Publishing: revision 1 is the installed state, revision 2 the sample tree"
+mkdir -p "$demo/installed"
+cp -r examples/config-tree/. "$demo/installed/"
+rm -rf "$demo/installed/Styles" "$demo/installed/Themes"
+mkdir -p "$demo/installed/Filters"
+echo "an import filter the update removes" > "$demo/installed/Filters/Retired Filter.qxf"
+"$bin/CfgUpdateServer" publish "$demo/repo" "$demo/installed"
+"$bin/CfgUpdateServer" publish "$demo/repo" examples/config-tree
+
+echo "== Serving on loopback"
+"$bin/CfgUpdateServer" serve "$demo/repo" --port 0 --cgi cfgupdate.cgi > "$demo/server.out" 2>&1 &
+server_pid=$!
+url=""
+for _ in $(seq 1 100); do
+  url=$(grep -o 'http://127\.0\.0\.1:[0-9]*' "$demo/server.out" || true)
+  [ -n "$url" ] && break
+  sleep 0.1
+done
+[ -n "$url" ] || { cat "$demo/server.out"; echo "the update server did not start" >&2; exit 1; }
+echo "update server at $url"
+
+echo "== System settings of the installation (language en)"
+printf '<QXSys PropFormat="node"><TQXConfigSys><LangCode>en</LangCode><URLCfgFileUpdate>%s/</URLCfgFileUpdate><URLCfgFileUpdateCGI>cfgupdate.cgi</URLCfgFileUpdateCGI></TQXConfigSys></QXSys>\n' "$url" |
+  "$bin/qxdat" encode "$config/SysConfig.dat"
+
+echo "== CfgUpdater lastrev=1 (the installer records the installed revision)"
+"$bin/CfgUpdater" lastrev=1
+echo "== CfgUpdater (the update run)"
+status=0
+"$bin/CfgUpdater" || status=$?
+echo "exit code $status"
+
+echo "== Update log"
+"$bin/qxdat" log "$config/CFUpdateDlLogs.dat"
+echo "== Staged files"
+(cd "$TMPDIR/QXCfgFileUpdate" && find . -type f | sort)
 echo "== Start-up trace"
 cat "$XDG_DATA_HOME/Corvela/BootStrap.log"
+exit "$status"

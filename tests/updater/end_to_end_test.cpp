@@ -1,18 +1,14 @@
 // The real CfgUpdater against the real CfgUpdateServer on loopback.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <thread>
+#include <memory>
 
 #include "net/proxy.h"
-#include "net/http_transport.h"
 #include "persistence/data_cipher.h"
 #include "settings/config_user.h"
 #include "tests/net/loopback.h"
 #include "tests/test_support.h"
+#include "tests/tools/update_server_process.h"
 #include "updater/records/cfg_file_update.h"
 #include "util/unicode.h"
 
@@ -20,42 +16,6 @@ namespace corvela {
 namespace {
 
 namespace fs = std::filesystem;
-
-// `CfgUpdateServer serve` in its own process, stopped with the object.
-class TServeProcess {
- public:
-  TServeProcess(const fs::path& repository, int port, const std::string& cgi) : FPort(port) {
-    const std::string program = (test::BinFolder() / "CfgUpdateServer").string();
-    const std::string portText = std::to_string(port);
-    FPid = ::fork();
-    if (FPid == 0) {
-      ::execl(program.c_str(), program.c_str(), "serve", repository.c_str(), "--port", portText.c_str(), "--cgi",
-              cgi.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    // Up when it answers its probe page; bounded wait.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      THttpTransport probe;
-      probe.Timeout = 1000;
-      if (probe.HTTPMethod("GET", "http://127.0.0.1:" + portText + "/ping.htm") && probe.ResultCode == 200) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ADD_FAILURE() << "CfgUpdateServer did not come up";
-  }
-  ~TServeProcess() {
-    ::kill(FPid, SIGTERM);
-    ::waitpid(FPid, nullptr, 0);
-  }
-  TServeProcess(const TServeProcess&) = delete;
-  TServeProcess& operator=(const TServeProcess&) = delete;
-
-  std::string Url(const std::string& path = "/") const { return "http://127.0.0.1:" + std::to_string(FPort) + path; }
-  int Port() const { return FPort; }
-
- private:
-  int FPort;
-  pid_t FPid = -1;
-};
 
 class EndToEndTest : public ::testing::Test {
  protected:
@@ -74,9 +34,12 @@ class EndToEndTest : public ::testing::Test {
     test::WriteBytes(Tree() / relative, content);
   }
   void Publish() const {
-    const auto result = test::RunProcess(
-        {(test::BinFolder() / "CfgUpdateServer").string(), "publish", Repository().string(), Tree().string()});
+    const auto result = test::RunUpdateServer({"publish", Repository().string(), Tree().string()});
     ASSERT_EQ(result.ExitCode, 0) << result.Out << result.Err;
+  }
+  // The repository served with the CGI name the settings use.
+  std::unique_ptr<test::TUpdateServerProcess> Serve() const {
+    return std::make_unique<test::TUpdateServerProcess>(Repository(), std::vector<std::string>{"--cgi", "cfgupdate.cgi"});
   }
   void Settings(const std::string& url, const std::string& servers = "") const {
     test::WriteBytes(ConfigFolder() / "SysConfig.dat",
@@ -120,8 +83,8 @@ TEST_F(EndToEndTest, UpdateRunStagesWhatChangedSinceTheAppliedRevision) {
   Put("Config/SysConfig.dat", "system settings");
   Put("Config/SysConfig_en.dat", "english system settings");
   Publish();
-  TServeProcess server(Repository(), test::FreePort(), "cfgupdate.cgi");
-  Settings(server.Url("/"));
+  const auto server = Serve();
+  Settings(server->BaseUrl());
 
   ASSERT_EQ(CfgUpdater({"lastrev=1"}).ExitCode, 0);
   const auto run = CfgUpdater();
@@ -174,14 +137,14 @@ TEST_F(EndToEndTest, FailuresEndWithExitCodeOneAndTheirMessage) {
   Publish();
   Put("Styles/A.qxs", "a2");
   Publish();
-  TServeProcess server(Repository(), test::FreePort(), "cfgupdate.cgi");
+  const auto server = Serve();
   const struct {
     const char* name;
     std::string url;
     std::string message;
   } cases[] = {
       {"unreachable server", "http://127.0.0.1:" + std::to_string(test::FreePort()) + "/", "Info file checksum error"},
-      {"no list there", server.Url("/elsewhere/"), "Info file not found on server"},
+      {"no list there", server->BaseUrl() + "elsewhere/", "Info file not found on server"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -200,8 +163,8 @@ TEST_F(EndToEndTest, ServerChoiceTakesTheCandidateThatAnswers) {
   Publish();
   Put("Styles/A.qxs", "a2");
   Publish();
-  TServeProcess server(Repository(), test::FreePort(), "cfgupdate.cgi");
-  const std::string live = "127.0.0.1:" + std::to_string(server.Port());
+  const auto server = Serve();
+  const std::string live = "127.0.0.1:" + std::to_string(server->Port());
   const std::string dead = "127.0.0.1:" + std::to_string(test::FreePort());
   Settings("http://configured.invalid/", dead + "," + live);
   ASSERT_EQ(CfgUpdater({"lastrev=1"}).ExitCode, 0);
@@ -217,7 +180,7 @@ TEST_F(EndToEndTest, ProxyFromTheProxyListCarriesTheRun) {
   Publish();
   Put("Filters/F.qxf", "f2");
   Publish();
-  TServeProcess server(Repository(), test::FreePort(), "cfgupdate.cgi");
+  const auto server = Serve();
   test::TProxyProcess proxy(test::TProxyProcess::pkTinyproxy);
   {
     test::TScopedEnv data("XDG_DATA_HOME", (FDir.Path() / "data").string());
@@ -231,7 +194,7 @@ TEST_F(EndToEndTest, ProxyFromTheProxyListCarriesTheRun) {
     user.ProxyCfgUpdate = 0;
     user.SaveToFile(NativeToWide((ConfigFolder() / "UserConfig.dat").string()));
   }
-  Settings(server.Url("/"));
+  Settings(server->BaseUrl());
   ASSERT_EQ(CfgUpdater({"lastrev=1"}).ExitCode, 0);
   const auto run = CfgUpdater();
   ASSERT_EQ(run.ExitCode, 0) << run.Out;
