@@ -152,14 +152,25 @@ void TCfgFileUpdateDownloader::Execute(std::u16string_view individualFile, TQXCo
     Log(Translate(u"User aborted"));
   } catch (const Exception& error) {
     Log(error.Message());
+    SaveLogs();
     throw;
   }
+  SaveLogs();
 }
 
+// Each save rewrites the whole log file, which made a run quadratic in its
+// number of lines; lines that follow each other quickly are saved together
+// instead, so the file is at most kLogSaveInterval behind the run and
+// complete when the run ends, however it ends.
 void TCfgFileUpdateDownloader::Log(const std::u16string& text) {
   FLogEntries->Add().Message = text;
-  SaveLogs();
+  if (std::chrono::steady_clock::now() - FLastLogSave >= kLogSaveInterval) SaveLogs();
   if (OnLog) OnLog();
+}
+
+void TCfgFileUpdateDownloader::SaveLogs() {
+  FConfig.Logs().Save();
+  FLastLogSave = std::chrono::steady_clock::now();
 }
 
 void TCfgFileUpdateDownloader::LogUpdatesFound() {

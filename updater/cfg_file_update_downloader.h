@@ -5,6 +5,7 @@
 // goes to the run's log, which is saved after each line.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -83,7 +84,7 @@ class TCfgFileUpdateDownloader {
   // ---- Logging and control ----
   void Log(const std::u16string& text);
   void SaveState() { FConfig.Save(); }
-  void SaveLogs() { FConfig.Logs().Save(); }
+  void SaveLogs();
   [[noreturn]] void Cancel() { throw EUserCanceled(); }
   void LogUpdatesFound();
   bool HasPendingList() const { return !FConfig.ActiveList.IsEmpty(); }
@@ -116,6 +117,8 @@ class TCfgFileUpdateDownloader {
   std::u16string FCurrPathRel;
   TQXConfigCfgFileUpdateLogEntries* FLogEntries = nullptr;
   int32_t FProgress = 0;
+  static constexpr std::chrono::milliseconds kLogSaveInterval{200};
+  std::chrono::steady_clock::time_point FLastLogSave;
 };
 
 // The path of a kind's update folder below `root` on disk ("Styles/").

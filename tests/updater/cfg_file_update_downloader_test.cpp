@@ -99,6 +99,15 @@ class DownloaderTest : public ::testing::Test {
     for (int i = 0; i < entries.Count(); ++i) lines.push_back(WideToNative(entries.ItemAt(i).Message));
     return lines;
   }
+  // The newest run's lines as saved in the log file.
+  std::vector<std::string> SavedLogLines() {
+    TQXConfigCfgFileUpdateLogsWrapper saved(u"CFUpdateDlLogs.dat");
+    saved.Load();
+    std::vector<std::string> lines;
+    auto& entries = saved.Items(saved.Count() - 1).Entries();
+    for (int i = 0; i < entries.Count(); ++i) lines.push_back(WideToNative(entries.ItemAt(i).Message));
+    return lines;
+  }
   void Run(TCfgFileUpdateDownloader& downloader) { downloader.Execute(u"", K::cftUnknown); }
   void Run() {
     TCfgFileUpdateDownloader downloader(FState);
@@ -140,6 +149,7 @@ TEST_F(DownloaderTest, FullRunStagesFilesAndMarkersAndLogsEachStep) {
   for (const char* folder : {"Config", "Connections", "Filters", "Styles", "Themes", "FulltextDBs", "Recognizers"})
     EXPECT_TRUE(std::filesystem::is_directory(Staged(folder))) << folder;
   EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{1, 4}, {2, 4}, {3, 4}, {4, 4}}));
+  EXPECT_EQ(SavedLogLines(), LogLines());
   EXPECT_TRUE(FState.ActiveList.Finished());
   // The state was saved: a fresh object reads the finished list.
   TQXConfigCfgFileUpdate saved(u"");
@@ -212,6 +222,7 @@ TEST_F(DownloaderTest, RunEndsWithTheErrorLogged) {
     TCfgFileUpdateDownloader downloader(FState);
     EXPECT_THROW(Run(downloader), ECfgFileUpdateDownloader);
     EXPECT_EQ(LogLines(), c.log);
+    EXPECT_EQ(SavedLogLines(), c.log);
     EXPECT_FALSE(FState.ActiveList.Finished());
   }
 }
@@ -304,6 +315,7 @@ TEST_F(DownloaderTest, ReviewCanOmitEntriesOrCancel) {
     };
     Run(reviewer);
     EXPECT_EQ(LogLines().back(), "User aborted");
+    EXPECT_EQ(SavedLogLines().back(), "User aborted");
     EXPECT_FALSE(FState.ActiveList.Finished());
   }
 }
