@@ -1,6 +1,7 @@
 // A whole update run: CfgUpdater staging 1,000 files of 10 KiB from
 // CfgUpdateServer on loopback, next to one curl invocation fetching the same
-// 1,000 file URLs with "Connection: close". Both are real processes; the
+// 1,000 file URLs with "Connection: close" (and gzip accepted, as the
+// client asks for it). Both are real processes; the
 // run's peak memory is reported as a counter.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
@@ -116,7 +117,8 @@ class TUpdateSite {
                                "</URLCfgFileUpdate><URLCfgFileUpdateCGI>cfgupdate.cgi</URLCfgFileUpdateCGI>"
                                "</TQXConfigSys></QXSys>\n");
     std::ofstream curl(FRoot / "curl.cfg");
-    curl << "header = \"Connection: close\"\nsilent\n";
+    // The same requests as the client's: it asks for gzip and inflates.
+    curl << "header = \"Connection: close\"\ncompressed\nsilent\n";
     for (int i = 0; i < kFiles; ++i) curl << "url = \"" << base << "Styles/" << Name(i) << ".r2\"\noutput = /dev/null\n";
   }
   ~TUpdateSite() {

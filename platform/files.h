@@ -23,7 +23,8 @@ bool ReadWholeFile(const std::u16string& path, std::string& bytes);
 // old or the new content under `path`: the bytes go to a temporary file in the
 // same folder, are flushed to the disk and then renamed over `path`. An
 // existing file keeps its permission bits. Protects against a crash of the
-// process or the system, not against a disk that lies about its flushes.
+// process or the system, not against a disk that lies about its flushes;
+// after a system crash a just-replaced file may still show its old content.
 bool ReplaceFile(const std::u16string& path, std::string_view bytes);
 
 // Copies `source` to `destination` with the same guarantee as ReplaceFile;

@@ -42,13 +42,6 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-// Flushes the folder entry of a rename; some file systems refuse to sync a
-// folder, which costs durability of the name only, so it is not an error.
-void SyncFolder(const std::string& folder) {
-  TUniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.Valid()) ::fsync(dir.Get());
-}
-
 // A new file beside `target` that becomes `target` on Commit and is removed
 // when it goes out of scope uncommitted.
 class TTempFile {
@@ -82,8 +75,10 @@ class TTempFile {
                             ? ::rename(FPath.c_str(), FTarget.c_str())
                             : ::renameat2(AT_FDCWD, FPath.c_str(), AT_FDCWD, FTarget.c_str(), RENAME_NOREPLACE);
     if (renamed != 0) return false;
+    // The folder is not flushed: the rename is atomic either way, and after a
+    // system crash the name shows the old or the new content. A flush per
+    // file would double the cost of an update run staging thousands of files.
     FCommitted = true;
-    SyncFolder(ParentOf(FTarget));
     return true;
   }
 
