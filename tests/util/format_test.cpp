@@ -131,7 +131,7 @@ TEST(Format, InvalidOrIncompatibleRaisesException) {
       {"unsigned too large for %d", u"%d", {std::numeric_limits<unsigned long long>::max()}},
       {"unknown type", u"%q", {1}},
       {"percent at end", u"abc %", {1}},
-      {"spec without type", u"%-5", {1}},
+      {"placeholder without type", u"%-5", {1}},
       {"huge width", u"%99999999d", {1}},
   };
   for (const auto& c : cases) {
