@@ -2,8 +2,8 @@
 
 #include "persistence/data_folders.h"
 #include "persistence/file_ops.h"
-#include "platform/files.h"
 #include "util/format.h"
+#include "util/paths.h"
 #include "util/translate.h"
 
 namespace corvela {
@@ -27,11 +27,7 @@ std::u16string TCfgFileInfoMatrix::RelDir() const {
   return dir;
 }
 
-std::u16string TCfgFileInfoMatrix::DiskRelPath() const {
-  std::u16string path = RelDir();
-  if (!path.empty()) path += platform::kPathDelim;
-  return path;
-}
+std::u16string TCfgFileInfoMatrix::DiskRelPath() const { return ProtocolPathOnDisk(RelPath()); }
 
 std::u16string TCfgFileInfoMatrix::PathDataBase() const { return GetUserDataFolder(); }
 

@@ -20,8 +20,6 @@ namespace {
 
 // Longest redirect chain followed; a longer one is a failed request.
 constexpr int kMaxRedirects = 20;
-// The system code page here is UTF-8.
-constexpr uint32_t kSystemCodePage = 65001;
 
 TCaptchaRecognizer gCaptchaRecognizer;
 
@@ -253,11 +251,11 @@ void THttp::SetProxy(const TProxyItem* item) {
 }
 
 std::u16string THttp::DecodeEx(std::string_view bytes, uint32_t codePage) {
-  return bytes.empty() ? u"" : BytesToWide(bytes, codePage == 0 ? kSystemCodePage : codePage);
+  return bytes.empty() ? u"" : BytesToWide(bytes, codePage);
 }
 
 std::string THttp::EncodeEx(std::u16string_view text, uint32_t codePage) {
-  return text.empty() ? "" : WideToBytes(text, codePage == 0 ? kSystemCodePage : codePage);
+  return text.empty() ? "" : WideToBytes(text, codePage);
 }
 
 std::u16string THttp::DecodeHtmlText(std::u16string_view text) { return THtmlTextDecoder().Execute(text); }

@@ -1,6 +1,7 @@
 // Wide text to and from the bytes of a code page, for web content. Code page
 // 1200 is UTF-16 little-endian and 1201 big-endian, both copied as they
-// are; any other number is a Windows code page.
+// are; 0 is the system's own code page; any other number is a Windows code
+// page.
 #pragma once
 
 #include <string>

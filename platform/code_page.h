@@ -1,5 +1,6 @@
 // Conversion between wide text and the bytes of a Windows code page number,
-// done by the operating system's converter.
+// done by the operating system's converter. Code page 0 is the system's
+// own code page.
 #pragma once
 
 #include <optional>

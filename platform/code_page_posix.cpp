@@ -11,6 +11,8 @@ namespace {
 
 std::string IconvName(unsigned codePage) {
   switch (codePage) {
+    // 0 is the system's own code page, which is UTF-8 here.
+    case 0:
     case 65001: return "UTF-8";
     case 20127: return "ASCII";
     case 20866: return "KOI8-R";

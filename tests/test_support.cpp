@@ -19,8 +19,8 @@ extern char** environ;
 
 namespace corvela::test {
 
-TTempDir::TTempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "corvela-test-XXXXXX").string();
+TTempDir::TTempDir(const std::filesystem::path& parent) {
+  std::string pattern = (parent / "corvela-test-XXXXXX").string();
   if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
   FPath = pattern;
 }

@@ -11,16 +11,17 @@
 
 namespace corvela::test {
 
-// A fresh folder below the system's temporary folder, removed with
-// everything in it when the object goes.
+// A fresh folder below `parent` (the system's temporary folder unless
+// given), removed with everything in it when the object goes.
 class TTempDir {
  public:
-  TTempDir();
+  explicit TTempDir(const std::filesystem::path& parent = std::filesystem::temp_directory_path());
   ~TTempDir();
   TTempDir(const TTempDir&) = delete;
   TTempDir& operator=(const TTempDir&) = delete;
 
   const std::filesystem::path& Path() const { return FPath; }
+  std::filesystem::path operator/(const std::filesystem::path& name) const { return FPath / name; }
   // Wide path of a name inside the folder.
   std::u16string File(const std::string& name) const;
 

@@ -33,12 +33,12 @@ std::u16string Message(std::u16string_view format, std::u16string_view name) {
 
 std::u16string ChecksumError(std::u16string_view name) { return Message(u"%s checksum error", name); }
 
-// A protocol path ("Styles\name") as a path on disk.
-std::u16string OnDisk(std::u16string_view protocolPath) { return StringReplace(protocolPath, u"\\", u"/"); }
-
 bool DataMatchesEntry(std::string_view data, const TQXConfigCfgFileUpdateEntry& entry) {
   return CfgFileUpdateHash(data) == entry.Hash;
 }
+
+// The staging folder of a kind ("Styles/" below the staging root).
+std::u16string StagingFolder(TQXConfigFileType kind) { return StagingRoot() + ProtocolPathOnDisk(CfgFileTypeRelPath(kind)); }
 
 std::u16string DeletionMarkerName(const TQXConfigCfgFileUpdateEntry& entry) { return u"!" + entry.FileName() + u"!"; }
 
@@ -58,9 +58,6 @@ void DeleteStagedFile(const std::u16string& path) {
 
 }  // namespace
 
-std::u16string KindFolderOnDisk(const std::u16string& root, TQXConfigFileType kind) {
-  return root + OnDisk(CfgFileTypeRelPath(kind));
-}
 
 bool IsLangSpecificFile(std::u16string_view fileName) {
   for (std::u16string_view name : {u"SysConfig.dat", u"FieldDefsTrans.dat", u"ConfigsTrans.dat", u"ZWWebSyncSys.dat"})
@@ -240,7 +237,7 @@ bool TCfgFileUpdateDownloader::FetchAndCheckInfo(const std::u16string& relativeF
   const TQXConfigCfgFileUpdateEntry& entry = entries.ItemAt(0);
   bool needed;
   if (entry.Deleted) {
-    needed = FileExists(GetUserDataFolder() + OnDisk(relativeFile));
+    needed = FileExists(GetUserDataFolder() + ProtocolPathOnDisk(relativeFile));
   } else {
     TQXConfigCfgFileUpdateEntries& history = FConfig.HistoryList.Entries(FCurrCfgType);
     const int applied = history.IndexOf(entry.FileName());
@@ -257,7 +254,7 @@ bool TCfgFileUpdateDownloader::FetchAndCheckInfo(const std::u16string& relativeF
 
 bool TCfgFileUpdateDownloader::LocalCopyMatches(uint32_t hash, const std::u16string& relativeFile) {
   std::string content;
-  return ReadDataFile(GetUserDataFolder() + OnDisk(relativeFile), content, true) && CfgFileUpdateHash(content) == hash;
+  return ReadDataFile(GetUserDataFolder() + ProtocolPathOnDisk(relativeFile), content, true) && CfgFileUpdateHash(content) == hash;
 }
 
 // ---- Staging ----
@@ -269,7 +266,7 @@ void TCfgFileUpdateDownloader::RunAllKinds() {
 
 void TCfgFileUpdateDownloader::ProcessKind(TQXConfigFileType kind) {
   FCurrCfgType = kind;
-  FCurrPathRel = KindFolderOnDisk(StagingRoot(), kind);
+  FCurrPathRel = StagingFolder(kind);
   EnsureFolder(FCurrPathRel);
   TQXConfigCfgFileUpdateEntries& entries = FConfig.ActiveList.Entries(kind);
   const int count = entries.Count();
@@ -277,7 +274,7 @@ void TCfgFileUpdateDownloader::ProcessKind(TQXConfigFileType kind) {
 }
 
 void TCfgFileUpdateDownloader::PrepareIndividualEntry(TQXConfigCfgFileUpdateEntry& entry) {
-  FCurrPathRel = KindFolderOnDisk(StagingRoot(), FCurrCfgType);
+  FCurrPathRel = StagingFolder(FCurrCfgType);
   EnsureFolder(FCurrPathRel);
   ProcessEntry(entry);
 }

@@ -121,7 +121,4 @@ class TCfgFileUpdateDownloader {
   std::chrono::steady_clock::time_point FLastLogSave;
 };
 
-// The path of a kind's update folder below `root` on disk ("Styles/").
-std::u16string KindFolderOnDisk(const std::u16string& root, TQXConfigFileType kind);
-
 }  // namespace corvela

@@ -46,9 +46,11 @@ void WriteBootTrace(std::u16string_view message) {
   const std::u16string line = Format(gTrace->Settings, u"%s [%s]: %s (%.3f)\r\n",
                                      {TimeStamp(), gTrace->ProgramName, message, elapsedMs.count() / 1000.0});
   const std::u16string path = gTrace->LogFolder + u"BootStrap.log";
+  const std::string bytes = WideToNative(line);
   try {
-    if (platform::PathKind(gTrace->LogFolder) != platform::TPathKind::pkDirectory) ForceDirectories(gTrace->LogFolder);
-    platform::AppendLocked(path, kByteOrderMark, WideToNative(line));
+    // The folder made at start-up may have been removed since.
+    if (!platform::AppendLocked(path, kByteOrderMark, bytes) && ForceDirectories(gTrace->LogFolder))
+      platform::AppendLocked(path, kByteOrderMark, bytes);
   } catch (...) {
     // The trace must never stop a program from starting.
   }

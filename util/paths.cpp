@@ -36,6 +36,13 @@ std::u16string ExcludeTrailingPathDelimiter(std::u16string_view path) {
   return std::u16string(path);
 }
 
+std::u16string ProtocolPathOnDisk(std::u16string_view protocolPath) {
+  std::u16string path(protocolPath);
+  for (char16_t& c : path)
+    if (c == u'\\') c = kDelim;
+  return path;
+}
+
 bool IsPlainFileName(std::u16string_view name) {
   if (name.empty() || name == u"." || name == u"..") return false;
   return std::none_of(name.begin(), name.end(), [](char16_t c) { return c < 0x20 || c == u'/' || c == u'\\'; });

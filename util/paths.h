@@ -15,6 +15,9 @@ std::u16string ExtractFileExt(std::u16string_view path);
 std::u16string IncludeTrailingPathDelimiter(std::u16string_view path);
 std::u16string ExcludeTrailingPathDelimiter(std::u16string_view path);
 
+// A path of the update protocol ("Styles\\name.qxs") with the on-disk separator.
+std::u16string ProtocolPathOnDisk(std::u16string_view protocolPath);
+
 // A name that names a file inside its folder and nothing else: not empty,
 // not "." or "..", without separators of any platform or control characters.
 bool IsPlainFileName(std::u16string_view name);

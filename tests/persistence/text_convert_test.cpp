@@ -72,8 +72,13 @@ TEST(TextConvert, Utf16DropsAnOddTrailingByte) {
   EXPECT_EQ(test::Units(BytesToWide("x", 1200)), test::Units(u""));
 }
 
+TEST(TextConvert, CodePageZeroIsTheSystemsUtf8) {
+  EXPECT_EQ(BytesToWide("Z\xC3\xBCrich", 0), u"Z\u00FCrich");
+  EXPECT_EQ(WideToBytes(u"Z\u00FCrich", 0), "Z\xC3\xBCrich");
+}
+
 TEST(TextConvert, UnknownCodePageGivesEmpty) {
-  for (unsigned codePage : {0u, 1u, 12345u, 99999u}) {
+  for (unsigned codePage : {1u, 12345u, 99999u}) {
     SCOPED_TRACE(codePage);
     EXPECT_EQ(BytesToWide("abc", codePage), u"");
     EXPECT_EQ(WideToBytes(u"abc", codePage), "");

@@ -18,7 +18,7 @@ namespace corvela::upgrader {
 namespace {
 
 namespace fs = std::filesystem;
-using test::ReadFile;
+using test::ReadBytes;
 using test::TChildProcess;
 using test::TTempDir;
 using test::WaitUntil;
@@ -53,7 +53,7 @@ class UpgraderProcessScan : public ::testing::Test {
     const test::TCapturedStderr captured(Folder / "scan.log");
     return IsProcessRunning(ToWide(name));
   }
-  std::string ScanLog() const { return ReadFile(Folder / "scan.log"); }
+  std::string ScanLog() const { return ReadBytes(Folder / "scan.log"); }
 
   TTempDir Folder;
 };
@@ -124,8 +124,8 @@ TEST(UpgraderLaunchProgram, StartsTheProgramWithSplitArgumentsDetachedInItsOwnSe
   EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
   EXPECT_EQ(errno, ECHILD);
   ASSERT_TRUE(WaitUntil([&] { return fs::exists(folder / "arguments"); }, 10s));
-  EXPECT_EQ(ReadFile(folder / "arguments"), "-a\ntwo words\n\n");
-  EXPECT_NE(std::stol(ReadFile(folder / "session")), static_cast<long>(::getsid(0)));
+  EXPECT_EQ(ReadBytes(folder / "arguments"), "-a\ntwo words\n\n");
+  EXPECT_NE(std::stol(ReadBytes(folder / "session")), static_cast<long>(::getsid(0)));
 }
 
 }  // namespace

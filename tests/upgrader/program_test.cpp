@@ -48,7 +48,7 @@ class UpgraderProgram : public ::testing::Test {
     return WaitUntil([&] { return RecordedStarts(Records).size() >= count; }, 15s);
   }
 
-  std::string UpgraderLog() const { return ReadFile(Work / "upgrader.log"); }
+  std::string UpgraderLog() const { return ReadBytes(Work / "upgrader.log"); }
 
   TTempDir Work;
   const fs::path Temp = Work / "tmp";
@@ -112,9 +112,9 @@ TEST_F(UpgraderProgram, InstallsTheReplacementsAndStartsTheTargetWithItsArgument
   ASSERT_EQ(starts.size(), 1u);
   EXPECT_EQ(starts[0].Tag, "new target");
   EXPECT_EQ(starts[0].Arguments, (std::vector<std::string>{"-open", "my library.qxl"}));
-  EXPECT_EQ(ReadFile(ProgramFolder / "helper.exe"), "helper");
-  EXPECT_EQ(ReadFile(ProgramFolder / "README.EXE"), "readme");
-  EXPECT_EQ(ReadFile(ProgramFolder / "libcorvela.so"), "new library");
+  EXPECT_EQ(ReadBytes(ProgramFolder / "helper.exe"), "helper");
+  EXPECT_EQ(ReadBytes(ProgramFolder / "README.EXE"), "readme");
+  EXPECT_EQ(ReadBytes(ProgramFolder / "libcorvela.so"), "new library");
   EXPECT_EQ(FileMode(ProgramFolder / "libcorvela.so"), 0644u);
   EXPECT_FALSE(fs::exists(ProgramFolder / "plugin.so"));
   EXPECT_TRUE(fs::exists(Temp / "plugin.so.uTMP"));
@@ -134,7 +134,7 @@ TEST_F(UpgraderProgram, WithoutPlusTheOtherProgramTakesTheTargetsNameAndStartsWi
   ASSERT_EQ(starts.size(), 1u);
   EXPECT_EQ(starts[0].Tag, "next");
   EXPECT_TRUE(starts[0].Arguments.empty());
-  EXPECT_EQ(ReadFile(Target), RecordingScript("next", Records));
+  EXPECT_EQ(ReadBytes(Target), RecordingScript("next", Records));
   EXPECT_FALSE(fs::exists(ProgramFolder / "corvela-next.exe"));
   EXPECT_FALSE(fs::exists(ProgramFolder / "corvela.exe "));
 }
@@ -157,7 +157,7 @@ TEST_F(UpgraderProgram, RestartTwiceRunsTheFirstProgramThenTheTargetOnceTheAppli
   ASSERT_EQ(starts.size(), 1u);
   EXPECT_EQ(starts[0].Tag, "setup");
   EXPECT_EQ(starts[0].Arguments, std::vector<std::string>{"--after-update"});
-  EXPECT_EQ(ReadFile(ProgramFolder / "data.bin"), "data");
+  EXPECT_EQ(ReadBytes(ProgramFolder / "data.bin"), "data");
   std::this_thread::sleep_for(1s);
   EXPECT_TRUE(upgrader->Running());
   EXPECT_TRUE(fs::exists(ProgramFolder / "setup.exe"));
@@ -191,7 +191,7 @@ TEST_F(UpgraderProgram, RestartTwiceWithoutAFirstProgramKeepsTheTargetAndStartsI
   EXPECT_EQ(starts[0].Tag, "new target");
   EXPECT_EQ(starts[0].Arguments, std::vector<std::string>{"-x"});
   EXPECT_TRUE(fs::exists(Target));
-  EXPECT_EQ(ReadFile(ProgramFolder / "setup.exe"), "setup");
+  EXPECT_EQ(ReadBytes(ProgramFolder / "setup.exe"), "setup");
 }
 
 }  // namespace

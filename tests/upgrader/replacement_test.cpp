@@ -16,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::FileMode;
-using test::ReadFile;
+using test::ReadBytes;
 using test::TTempDir;
 using test::WriteFile;
 
@@ -45,7 +45,7 @@ class UpgraderReplacement : public ::testing::Test {
   std::map<std::string, std::string> ProgramFiles() const {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::directory_iterator(Program.Path())) {
-      files[entry.path().filename().string()] = ReadFile(entry.path());
+      files[entry.path().filename().string()] = ReadBytes(entry.path());
     }
     return files;
   }
@@ -124,7 +124,7 @@ TEST_F(UpgraderReplacement, ReadOnlyDestinationIsReplacedAndTheFileKeepsItsMode)
 
   ReplaceProgramFiles(values);
 
-  EXPECT_EQ(ReadFile(Program / "libcorvela.so"), "new library");
+  EXPECT_EQ(ReadBytes(Program / "libcorvela.so"), "new library");
   EXPECT_EQ(FileMode(Program / "libcorvela.so"), 0750u);
 }
 
@@ -146,7 +146,7 @@ TEST_F(UpgraderReplacement, MoveAcrossFileSystemsKeepsContentAndModeAndRemovesTh
 
   ReplaceProgramFiles(values);
 
-  EXPECT_EQ(ReadFile(Program / "corvela.exe"), content);
+  EXPECT_EQ(ReadBytes(Program / "corvela.exe"), content);
   EXPECT_EQ(FileMode(Program / "corvela.exe"), 0750u);
   EXPECT_TRUE(fs::is_empty(otherTemp));
   EXPECT_EQ(ProgramFiles().size(), 1u) << "no half-copied file may stay behind";
@@ -177,10 +177,10 @@ TEST_P(UpgraderRefusedReplacements, AreLeftAloneAndReported) {
     ReplaceProgramFiles(values);
   }
 
-  EXPECT_EQ(ReadFile(Program / "corvela.exe"), "next");
+  EXPECT_EQ(ReadBytes(Program / "corvela.exe"), "next");
   EXPECT_TRUE(fs::exists(fs::symlink_status(planted)));
-  EXPECT_NE(ReadFile(output / "stderr").find("Replacement " + planted.string() + " left alone: "), std::string::npos)
-      << ReadFile(output / "stderr");
+  EXPECT_NE(ReadBytes(output / "stderr").find("Replacement " + planted.string() + " left alone: "), std::string::npos)
+      << ReadBytes(output / "stderr");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -18,27 +18,11 @@ extern char** environ;
 
 namespace corvela::upgrader::test {
 
-TTempDir::TTempDir(const fs::path& parent) {
-  std::string pattern = (parent / "qxupgrader-test-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  FPath = pattern;
-}
-
-TTempDir::~TTempDir() {
-  std::error_code ignored;
-  fs::remove_all(FPath, ignored);
-}
+using ::corvela::test::WriteBytes;
 
 void WriteFile(const fs::path& path, std::string_view content, mode_t mode) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc).write(content.data(), std::streamsize(content.size()));
+  WriteBytes(path, std::string(content));
   if (::chmod(path.c_str(), mode) != 0) throw std::runtime_error("chmod failed: " + path.string());
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
 }
 
 mode_t FileMode(const fs::path& path) {
@@ -133,7 +117,7 @@ std::vector<TStart> RecordedStarts(const fs::path& records) {
   std::vector<TStart> starts;
   for (const fs::directory_entry& entry : fs::directory_iterator(records)) {
     if (!entry.path().filename().string().starts_with("start.")) continue;
-    std::istringstream lines(ReadFile(entry.path()));
+    std::istringstream lines(ReadBytes(entry.path()));
     TStart start;
     std::getline(lines, start.Tag);
     for (std::string line; std::getline(lines, line);) start.Arguments.push_back(line);

@@ -11,28 +11,17 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/test_support.h"
+
 namespace corvela::upgrader::test {
 
 namespace fs = std::filesystem;
 
-// A private folder, removed with its content.
-class TTempDir {
- public:
-  explicit TTempDir(const fs::path& parent = fs::temp_directory_path());
-  TTempDir(const TTempDir&) = delete;
-  TTempDir& operator=(const TTempDir&) = delete;
-  ~TTempDir();
-
-  const fs::path& Path() const { return FPath; }
-  fs::path operator/(const fs::path& name) const { return FPath / name; }
-
- private:
-  fs::path FPath;
-};
+using ::corvela::test::ReadBytes;
+using ::corvela::test::TTempDir;
 
 // Writes the file and gives it exactly `mode`, whatever the umask.
 void WriteFile(const fs::path& path, std::string_view content, mode_t mode = 0644);
-std::string ReadFile(const fs::path& path);
 // The permission bits, set-id bits included.
 mode_t FileMode(const fs::path& path);
 

@@ -65,6 +65,15 @@ TEST_F(BootTraceTest, AppendsToAnExistingFileWithoutSecondMark) {
   EXPECT_TRUE(std::regex_match(lines[1], kLine));
 }
 
+TEST_F(BootTraceTest, FolderRemovedAfterStartIsMadeAgain) {
+  StartBootTraceModule();
+  std::filesystem::remove_all(FDir.Path() / "data");
+  WriteBootTrace(u"after ConfigSys");
+  const auto lines = Lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("after ConfigSys"), std::string::npos);
+}
+
 TEST_F(BootTraceTest, NonAsciiMessageIsWrittenAsUtf8) {
   StartBootTraceModule();
   WriteBootTrace(u"Zürich \u6587\u732E \U0001F600");

@@ -10,6 +10,7 @@
 
 #include "updater/records/update_hash.h"
 #include "util/paths.h"
+#include "util/strings.h"
 #include "util/unicode.h"
 
 namespace corvela {
@@ -25,11 +26,6 @@ std::u16string LowerAZ(std::u16string_view text) {
   std::u16string lower(text);
   for (char16_t& c : lower) c = LowerAZ(c);
   return lower;
-}
-
-bool SameNameAZ(std::u16string_view a, std::u16string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) { return LowerAZ(x) == LowerAZ(y); });
 }
 
 int HexValue(char16_t c) {
@@ -74,7 +70,8 @@ TQXConfigCfgFileUpdateEntries* TQXConfigCfgFileUpdateEntry::Owner() const {
 }
 
 void TQXConfigCfgFileUpdateEntry::SetFileName(std::u16string fileName) {
-  if (SameNameAZ(fileName, FFileName)) return;
+  // SameText folds exactly the letters A-Z, as the name index does.
+  if (SameText(fileName, FFileName)) return;
   FFileName = std::move(fileName);
   if (auto* owner = Owner()) owner->InvalidateNameIndex();
 }
