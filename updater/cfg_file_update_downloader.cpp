@@ -89,9 +89,10 @@ TCfgFileUpdateHttp& TCfgFileUpdateDownloader::Http() {
 
 std::u16string TCfgFileUpdateDownloader::ListRequestURL(int32_t revision) const {
   std::u16string url = UpdateBaseURL() + UpdateCGIPath() + u"lastrevision=" + Decimal(revision);
-  // The codes go as they are: the server expects them unencoded.
-  if (!LangCode.empty()) url.append(u"&lang=").append(LangCode);
-  if (!VolCode.empty()) url.append(u"&vol=").append(VolCode);
+  // Encoded, so that a blank, "&" or "#" in a code can neither break the URL
+  // nor add parameters; the plain codes of real installations pass unchanged.
+  if (!LangCode.empty()) url.append(u"&lang=").append(EncodeURLParam(LangCode));
+  if (!VolCode.empty()) url.append(u"&vol=").append(EncodeURLParam(VolCode));
   if (BuildNum > 0) url.append(u"&build=").append(Decimal(BuildNum));
   return url;
 }
@@ -139,6 +140,18 @@ void TCfgFileUpdateDownloader::Execute(std::u16string_view individualFile, TQXCo
   FProgress = 0;
   FLogEntries = &FConfig.Logs().Add().Entries();
   try {
+    RunLogged(individualFile, individualType);
+  } catch (const Exception& error) {
+    RecordFailure(&error);
+    throw;
+  } catch (...) {
+    RecordFailure(nullptr);
+    throw;
+  }
+}
+
+void TCfgFileUpdateDownloader::RunLogged(std::u16string_view individualFile, TQXConfigFileType individualType) {
+  try {
     SaveLogs();
     FConfig.ActiveList.SetFinished(false);
     if (individualFile.empty()) RunAll();
@@ -147,12 +160,21 @@ void TCfgFileUpdateDownloader::Execute(std::u16string_view individualFile, TQXCo
     SaveState();
   } catch (const EUserCanceled&) {
     Log(Translate(u"User aborted"));
-  } catch (const Exception& error) {
-    Log(error.Message());
-    SaveLogs();
-    throw;
   }
   SaveLogs();
+}
+
+// The error that ended the run is the one to report: a second one while
+// logging it (a throwing hook, a full disk, no memory) must not replace it.
+void TCfgFileUpdateDownloader::RecordFailure(const Exception* error) noexcept {
+  try {
+    if (error) Log(error->Message());
+  } catch (...) {
+  }
+  try {
+    SaveLogs();
+  } catch (...) {
+  }
 }
 
 // Each save rewrites the whole log file, which made a run quadratic in its

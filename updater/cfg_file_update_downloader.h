@@ -59,7 +59,8 @@ class TCfgFileUpdateDownloader {
 
   // One run: the full run when `individualFile` is empty, else the run for
   // that file of kind `individualType`. A cancel is logged and returns
-  // normally; any other error is logged and raised.
+  // normally; any other error is logged and raised unchanged. The log is
+  // complete on disk however the run ends.
   void Execute(std::u16string_view individualFile, TQXConfigFileType individualType);
 
   std::u16string ListRequestURL(int32_t revision) const;
@@ -82,6 +83,9 @@ class TCfgFileUpdateDownloader {
 
  private:
   // ---- Logging and control ----
+  void RunLogged(std::u16string_view individualFile, TQXConfigFileType individualType);
+  // Logs the error (none for errors outside the hierarchy) and saves the log.
+  void RecordFailure(const Exception* error) noexcept;
   void Log(const std::u16string& text);
   void SaveState() { FConfig.Save(); }
   void SaveLogs();

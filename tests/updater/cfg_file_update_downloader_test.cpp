@@ -8,6 +8,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <stdexcept>
 
 #include "persistence/config_manager.h"
 #include "persistence/data_cipher.h"
@@ -225,6 +226,33 @@ TEST_F(DownloaderTest, RunEndsWithTheErrorLogged) {
     EXPECT_EQ(SavedLogLines(), c.log);
     EXPECT_FALSE(FState.ActiveList.Finished());
   }
+}
+
+TEST_F(DownloaderTest, ErrorWhileLoggingTheFailureDoesNotReplaceIt) {
+  FServer.Answer("/update/cgi-bin/cfgupdate.cgi", {{200, "garbage"}});
+  TCfgFileUpdateDownloader downloader(FState);
+  downloader.OnLog = [&] {
+    if (LogLines().back() == "Info file checksum error") throw Exception(u"log hook failed");
+  };
+  try {
+    Run(downloader);
+    FAIL() << "the run succeeded";
+  } catch (const ECfgFileUpdateDownloader& error) {
+    EXPECT_EQ(WideToNative(error.Message()), "Info file checksum error");
+  }
+  EXPECT_EQ(SavedLogLines(), (std::vector<std::string>{"Info file checksum error, retry...", "Info file checksum error"}));
+}
+
+TEST_F(DownloaderTest, ErrorOutsideTheHierarchyLeavesTheLogCompleteOnDisk) {
+  FServer.List(FServer.File("Styles", "A.qxs", 5, "a") + "\r\n" + FServer.File("Styles", "B.qxs", 5, "b"));
+  TCfgFileUpdateDownloader downloader(FState);
+  downloader.OnProgress = [](int current, int) -> bool {
+    if (current == 1) throw std::runtime_error("progress hook failed");
+    return true;
+  };
+  EXPECT_THROW(Run(downloader), std::runtime_error);
+  EXPECT_EQ(LogLines().back(), "A.qxs downloaded");
+  EXPECT_EQ(SavedLogLines(), LogLines());
 }
 
 TEST_F(DownloaderTest, UnreachableServerShowsAsAChecksumError) {

@@ -68,9 +68,13 @@ TEST_F(UpdateRequestsTest, ListUrlCarriesOnlyTheCodesThatAreSet) {
   const std::u16string base = FOrigin.Url("/update/") + u"cgi-bin/cfgupdate.cgi?";
   EXPECT_EQ(FDownloader.ListRequestURL(5), base + u"lastrevision=5");
   FDownloader.LangCode = u"en";
-  FDownloader.VolCode = u"V 1";
+  FDownloader.VolCode = u"ORG-7";
   FDownloader.BuildNum = 10876;
-  EXPECT_EQ(FDownloader.ListRequestURL(0), base + u"lastrevision=0&lang=en&vol=V 1&build=10876");
+  EXPECT_EQ(FDownloader.ListRequestURL(0), base + u"lastrevision=0&lang=en&vol=ORG-7&build=10876");
+  // Codes that would break the URL or change its query are encoded.
+  FDownloader.LangCode = u"e#n";
+  FDownloader.VolCode = u"V 1&build=1";
+  EXPECT_EQ(FDownloader.ListRequestURL(3), base + u"lastrevision=3&lang=e%23n&vol=V%201%26build%3D1&build=10876");
 }
 
 TEST_F(UpdateRequestsTest, InfoAndFileUrlsEncodeTheName) {

@@ -2,8 +2,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <mutex>
+
 #include "persistence/data_cipher.h"
+#include "settings/config_sys.h"
+#include "settings/config_user.h"
+#include "tests/net/loopback.h"
 #include "tests/test_support.h"
+#include "tests/updater/records/update_list_test_support.h"
+#include "updater/records/cfg_file_update.h"
+#include "util/unicode.h"
 
 namespace corvela {
 namespace {
@@ -150,6 +158,76 @@ TEST_F(CfgUpdaterTest, BrokenSettingsFileGivesAClearMessageAndStaysIntact) {
   EXPECT_NE(result.Err.find("Config file broken:"), std::string::npos) << result.Err;
   EXPECT_NE(result.Err.find(SysFile().string()), std::string::npos);
   EXPECT_EQ(test::ReadBytes(SysFile()), "garbage that is no settings file");
+}
+
+// An update server on loopback that answers every list request with an
+// empty list and remembers the parameters it received.
+class ListRequestTest : public CfgUpdaterTest {
+ protected:
+  ListRequestTest() {
+    FOrigin.Get("/update/cgi-bin/update.cgi", [this](const httplib::Request& request, httplib::Response& response) {
+      std::lock_guard lock(FLock);
+      FParams.push_back(request.params);
+      response.set_content("00000000", "text/plain");
+    });
+  }
+
+  void WriteCodes(const std::u16string& lang, const std::u16string& volume) const {
+    test::TScopedEnv data("XDG_DATA_HOME", (FDir.Path() / "data").string());
+    TQXConfigSys system;
+    system.LangCode = lang;
+    system.URLCfgFileUpdateCGI = u"update.cgi";
+    system.Save();
+    TQXConfigUser user;
+    user.EditionInfo.VolumeCode = volume;
+    user.Save();
+  }
+  void WriteLastRevision(int32_t revision) const {
+    test::TScopedEnv data("XDG_DATA_HOME", (FDir.Path() / "data").string());
+    TQXConfigCfgFileUpdate state(u"");
+    state.LastRevision = revision;
+    state.Save();
+  }
+  std::string UrlArgument() const { return "UpdateURL=" + WideToNative(FOrigin.Url("/update/")); }
+  std::vector<httplib::Params> Received() {
+    std::lock_guard lock(FLock);
+    return FParams;
+  }
+
+  test::TKindsTable FKinds;
+  test::TOrigin FOrigin;
+  std::mutex FLock;
+  std::vector<httplib::Params> FParams;
+};
+
+TEST_F(ListRequestTest, ServerReceivesTheCodesAsSent) {
+  const struct {
+    std::u16string lang, volume;
+  } cases[] = {{u"en", u"ORG-7"}, {u"e n", u"V 1"}, {u"d&e", u"a#b"}, {u"zh#CN", u"V&build=1&lang=x"},
+               {u"de", u"Z\u00FCrich+1"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.lang + u" " + c.volume));
+    WriteCodes(c.lang, c.volume);
+    WriteLastRevision(4);
+    const size_t before = Received().size();
+    const auto result = Run({UrlArgument()});
+    EXPECT_EQ(result.ExitCode, 0) << result.Out << result.Err;
+    const auto received = Received();
+    ASSERT_EQ(received.size(), before + 1);
+    const httplib::Params expected{{"build", "10876"},
+                                   {"lang", WideToUtf8(c.lang)},
+                                   {"lastrevision", "4"},
+                                   {"vol", WideToUtf8(c.volume)}};
+    EXPECT_EQ(received.back(), expected);
+  }
+}
+
+TEST_F(ListRequestTest, NegativeRevisionInTheStateAsksNothing) {
+  WriteCodes(u"en", u"");
+  WriteLastRevision(-3);
+  const auto result = Run({UrlArgument()});
+  EXPECT_EQ(result.ExitCode, 0) << result.Out << result.Err;
+  EXPECT_TRUE(Received().empty());
 }
 
 TEST_F(CfgUpdaterTest, StartUpWritesTheTraceLines) {

@@ -93,6 +93,11 @@ void TQXConfigCfgFileUpdate::LoadAll() {
   }
 }
 
+void TQXConfigCfgFileUpdate::DoAfterLoad() {
+  TQXCustomConfig::DoAfterLoad();
+  if (LastRevision < 0) LastRevision = 0;
+}
+
 void TQXConfigCfgFileUpdate::AfterApply(bool individual) {
   HistoryList.Merge(ActiveList, !individual);
   LastRevision = HistoryList.MinRevision();

@@ -97,6 +97,11 @@ class TQXConfigCfgFileUpdate : public TQXCustomConfig {
 
   TQXConfigCfgFileUpdateLogsWrapper& Logs() { return FLogs; }
 
+ protected:
+  // A revision below 0 (written by hand or by another program) reads as 0,
+  // the state of an installation that has applied nothing.
+  void DoAfterLoad() override;
+
  private:
   // First member: its lines frame the creation and destruction of all others.
   TLifetimeTrace FTrace;
