@@ -1,8 +1,26 @@
 #include "upgrader/command_line.h"
 
+#include <algorithm>
+#include <span>
+
 namespace corvela::upgrader {
 
 namespace {
+
+constexpr std::u16string_view kArgumentsMark = u"+";
+
+using TWords = std::span<const std::u16string>;
+
+// The caller passes the program path unquoted, so a path with spaces arrives
+// in pieces; joining them with single blanks brings it back.
+std::u16string JoinWithBlanks(TWords words) {
+  std::u16string joined;
+  for (const std::u16string& word : words) {
+    if (&word != &words.front()) joined += u' ';
+    joined += word;
+  }
+  return joined;
+}
 
 std::u16string TrimTrailingBlanks(std::u16string text) {
   text.erase(text.find_last_not_of(u' ') + 1);
@@ -12,26 +30,18 @@ std::u16string TrimTrailingBlanks(std::u16string text) {
 }  // namespace
 
 std::optional<TUpgradeValues> ReadCommandLine(const std::vector<std::u16string>& arguments) {
-  // The caller passes the program path unquoted, so a path with spaces
-  // arrives in pieces; joining with a blank after each brings it back.
-  std::u16string joined;
-  for (const std::u16string& argument : arguments) joined += argument + u' ';
-
+  TWords words(arguments);
+  const auto mark = static_cast<std::size_t>(std::ranges::find(words, kArgumentsMark) - words.begin());
   TUpgradeValues values;
-  values.RestartTwice = joined.size() >= 2 && joined[joined.size() - 2] == u'1';
-  const std::size_t plus = joined.find(u'+');
-  if (plus == std::u16string::npos) {
-    values.StartProgram = joined;
-  } else {
-    values.StartProgram = joined.substr(0, plus);
-    // The flag character and the final blank are not arguments.
-    const std::size_t first = plus + 1;
-    const std::size_t end = joined.size() - 2;
-    if (end > first) values.StartArguments = joined.substr(first, end - first);
+  // The flag follows the program path, or the "+" and what comes after it;
+  // it is never the path itself nor that "+".
+  if (words.size() >= 2 && mark != words.size() - 1 && words.back().size() == 1) {
+    values.RestartTwice = words.back() == u"1";
+    words = words.first(words.size() - 1);
   }
-  // The path keeps the joining blank; file lookups on the original platform
-  // ignore trailing blanks, and here they would name another file.
-  values.StartProgram = TrimTrailingBlanks(values.StartProgram);
+  const TWords path = words.first(std::min(mark, words.size()));
+  values.StartProgram = TrimTrailingBlanks(JoinWithBlanks(path));
+  if (path.size() < words.size()) values.StartArguments = JoinWithBlanks(words.subspan(path.size() + 1));
   if (values.StartProgram.empty()) return std::nullopt;
   return values;
 }

@@ -32,9 +32,13 @@ std::optional<std::string> ReplacementRefusal(const std::u16string& path);
 // Lets the owner write the file. Other kinds of entry are left as they are.
 bool MakeWritable(const std::u16string& path);
 
+// Lets everyone who may read the file run it. Other kinds of entry are left
+// as they are.
+bool MakeExecutable(const std::u16string& path);
+
 // Moves `source` over `destination` so that `destination` names either the
-// old or the complete new file at every moment; the moved file keeps its
-// permission bits.
+// old or the complete new file at every moment. The moved file keeps its
+// permission bits, and whoever could run the replaced file may run it.
 bool MoveFileReplacing(const std::u16string& source, const std::u16string& destination);
 
 bool DeleteFile(const std::u16string& path);

@@ -19,7 +19,23 @@ namespace {
 
 constexpr char16_t kPathDelimiter = u'/';
 
+constexpr mode_t kReadBits = S_IRUSR | S_IRGRP | S_IROTH;
+constexpr mode_t kExecuteBits = S_IXUSR | S_IXGRP | S_IXOTH;
+
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Adds the permission bits that `added` gives for the current ones to the
+// regular file at `path`. The file is opened without following a link or
+// waiting on a FIFO, so only that file can be changed.
+template <typename TAdded>
+bool AddPermissions(const std::string& path, TAdded added) {
+  const TUniqueFd file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat status {};
+  if (!file.Valid() || ::fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  const mode_t mode = status.st_mode & 07777;
+  const mode_t wanted = mode | added(mode);
+  return wanted == mode || ::fchmod(file.Get(), wanted) == 0;
+}
 
 // Removes a half-written file unless it was put in place.
 class TPendingFile {
@@ -146,15 +162,22 @@ std::optional<std::string> ReplacementRefusal(const std::u16string& path) {
 }
 
 bool MakeWritable(const std::u16string& path) {
-  const std::string native = ToBytes(path);
-  struct stat status {};
-  if (::lstat(native.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
-  return ::chmod(native.c_str(), (status.st_mode & 07777) | S_IWUSR) == 0;
+  return AddPermissions(ToBytes(path), [](mode_t) -> mode_t { return S_IWUSR; });
+}
+
+bool MakeExecutable(const std::u16string& path) {
+  return AddPermissions(ToBytes(path), [](mode_t mode) -> mode_t { return (mode & kReadBits) >> 2; });
 }
 
 bool MoveFileReplacing(const std::u16string& source, const std::u16string& destination) {
   const std::string from = ToBytes(source);
   const std::string to = ToBytes(destination);
+  // Set on the source, so that the destination is never a program that
+  // cannot be run.
+  struct stat replaced {};
+  if (::lstat(to.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode)) {
+    AddPermissions(from, [&replaced](mode_t) { return replaced.st_mode & kExecuteBits; });
+  }
   if (::rename(from.c_str(), to.c_str()) == 0) return true;
   return errno == EXDEV && CopyReplacing(from, to);
 }

@@ -11,10 +11,19 @@ namespace corvela::upgrader {
 // The program's arguments, without the program's own name.
 std::vector<std::u16string> ProgramArguments(int argc, char** argv);
 
-// True when a process whose executable image has this file name runs; the
-// names are compared upper-cased. Each call writes its scan to the
-// diagnostic output.
-bool IsProcessRunning(const std::u16string& imageName);
+// One look at the running processes.
+struct TProcessScan {
+  bool Running = false;
+  // The error that ended the listing of the processes; 0 when there was none.
+  int Error = 0;
+  // What the scan saw, as lines for the diagnostic output.
+  std::vector<std::string> Diagnostics;
+};
+
+// Whether a process whose executable image has this file name runs; the
+// names are compared upper-cased. The caller decides whether the scan is
+// worth writing to the diagnostic output.
+TProcessScan IsProcessRunning(const std::u16string& imageName);
 
 // Starts `program` with `arguments` detached from this process, so that it
 // outlives it. Whether the start succeeds is not reported.

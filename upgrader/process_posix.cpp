@@ -63,21 +63,25 @@ std::vector<std::u16string> ProgramArguments(int argc, char** argv) {
   return arguments;
 }
 
-bool IsProcessRunning(const std::u16string& imageName) {
-  int error = 0;
-  const std::vector<std::string> ids = ListProcessIds(error);
-  WriteDiagnosticLine("CreateToolhelp32Snapshot result is " + std::to_string(ids.size()) + ", lasterror is " +
-                      std::to_string(error));
-  WriteDiagnosticLine("Process32First result is " + std::to_string(ids.empty() ? 0 : 1) + ", lasterror is " +
-                      std::to_string(error));
+TProcessScan IsProcessRunning(const std::u16string& imageName) {
+  TProcessScan scan;
+  const std::vector<std::string> ids = ListProcessIds(scan.Error);
+  const std::string error = std::to_string(scan.Error);
+  scan.Diagnostics.push_back("CreateToolhelp32Snapshot result is " + std::to_string(ids.size()) + ", lasterror is " +
+                             error);
+  scan.Diagnostics.push_back("Process32First result is " + std::to_string(ids.empty() ? 0 : 1) + ", lasterror is " +
+                             error);
   const std::u16string wanted = UpperCaseAscii(imageName);
   for (const std::string& id : ids) {
     const std::optional<std::string> image = ImageFileName(id);
     if (!image) continue;
-    WriteDiagnosticLine("exename is " + *image);
-    if (UpperCaseAscii(ToWide(*image)) == wanted) return true;
+    scan.Diagnostics.push_back("exename is " + *image);
+    if (UpperCaseAscii(ToWide(*image)) == wanted) {
+      scan.Running = true;
+      break;
+    }
   }
-  return false;
+  return scan;
 }
 
 void LaunchProgram(const std::u16string& program, const std::u16string& arguments) {

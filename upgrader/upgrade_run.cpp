@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <optional>
+#include <string>
 #include <thread>
 
 #include "upgrader/command_line.h"
@@ -20,7 +21,18 @@ constexpr auto kGracePeriod = std::chrono::milliseconds(3000);
 }  // namespace
 
 void WaitForApplicationExit() {
-  while (IsProcessRunning(kApplicationImage)) std::this_thread::sleep_for(kPollInterval);
+  // A scan is written when its outcome differs from the last one written,
+  // not at every poll.
+  std::optional<TProcessScan> written;
+  for (;;) {
+    const TProcessScan scan = IsProcessRunning(kApplicationImage);
+    if (!written || scan.Running != written->Running || scan.Error != written->Error) {
+      for (const std::string& line : scan.Diagnostics) WriteDiagnosticLine(line);
+      written = scan;
+    }
+    if (!scan.Running) break;
+    std::this_thread::sleep_for(kPollInterval);
+  }
   std::this_thread::sleep_for(kGracePeriod);
 }
 

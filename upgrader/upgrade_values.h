@@ -8,7 +8,8 @@ namespace corvela::upgrader {
 struct TUpgradeValues {
   // The program to start; while a first program is to run, that program.
   std::u16string StartProgram;
-  // The text after "+" that is handed to the started program.
+  // The arguments after "+", joined with single blanks, for the started
+  // program.
   std::u16string StartArguments;
   bool RestartTwice = false;
   // Folder part of the program path, with its trailing delimiter; empty when

@@ -28,31 +28,53 @@ TEST_P(UpgraderCommandLineReading, GivesProgramArgumentsAndFlag) {
   EXPECT_EQ(values->RestartTwice, sample.RestartTwice);
 }
 
+// "+" separates only as a whole argument, and the flag is the last argument
+// when it is a single character after the program path.
 INSTANTIATE_TEST_SUITE_P(
     Cases, UpgraderCommandLineReading,
     ::testing::Values(
         TCommandLineCase{"PathOnly", {u"/opt/corvela/corvela.exe"}, u"/opt/corvela/corvela.exe", u"", false},
-        // Without "+" the flag test can only look at the path's last character.
-        TCommandLineCase{"PathOnlyEndingInOne", {u"/opt/corvela/app1"}, u"/opt/corvela/app1", u"", true},
-        TCommandLineCase{"SpacedPathInPieces",
-                         {u"/opt/My", u"Apps/Corvela", u"Beta/corvela.exe", u"+", u"-a", u"b", u"0"},
-                         u"/opt/My Apps/Corvela Beta/corvela.exe",
-                         u" -a b ",
+        TCommandLineCase{"PathAndFlag", {u"/opt/c/corvela.exe", u"0"}, u"/opt/c/corvela.exe", u"", false},
+        TCommandLineCase{"PathAndFlagOne", {u"/opt/c/corvela.exe", u"1"}, u"/opt/c/corvela.exe", u"", true},
+        TCommandLineCase{"PathEndingInOne", {u"/opt/corvela/app1"}, u"/opt/corvela/app1", u"", false},
+        TCommandLineCase{"PathEndingInOneAndFlag", {u"/opt/corvela/app1", u"0"}, u"/opt/corvela/app1", u"", false},
+        TCommandLineCase{"LoneSingleCharacterIsThePath", {u"1"}, u"1", u"", false},
+        TCommandLineCase{"PlusInsideFolderName",
+                         {u"/opt/C++", u"Tools/corvela.exe", u"1"},
+                         u"/opt/C++ Tools/corvela.exe",
+                         u"",
+                         true},
+        TCommandLineCase{"PlusJoinedToArgumentIsNoSeparator",
+                         {u"/opt/c/corvela.exe", u"+-a", u"0"},
+                         u"/opt/c/corvela.exe +-a",
+                         u"",
                          false},
-        TCommandLineCase{"FlagOne", {u"/opt/c/corvela.exe", u"+", u"-a", u"1"}, u"/opt/c/corvela.exe", u" -a ", true},
-        TCommandLineCase{"AnyLastCharacterIsTheFlag",
+        TCommandLineCase{"SpacedPathInPieces",
+                         {u"/opt/My", u"Apps/Corvela", u"Beta/corvela.exe", u"0"},
+                         u"/opt/My Apps/Corvela Beta/corvela.exe",
+                         u"",
+                         false},
+        TCommandLineCase{"SpacedPathInPiecesWithArguments",
+                         {u"/opt/My", u"Apps/corvela.exe", u"+", u"-a", u"b", u"1"},
+                         u"/opt/My Apps/corvela.exe",
+                         u"-a b",
+                         true},
+        TCommandLineCase{"ArgumentsWithoutFlag",
                          {u"/opt/c/corvela.exe", u"+", u"-a", u"-b"},
                          u"/opt/c/corvela.exe",
-                         u" -a -",
+                         u"-a -b",
                          false},
-        TCommandLineCase{"PlusJoinedToArgument", {u"/opt/c/corvela.exe", u"+-a", u"1"}, u"/opt/c/corvela.exe", u"-a ",
-                         true},
+        TCommandLineCase{"QuotedArgumentAndLaterPlusArePassedOn",
+                         {u"/opt/c/corvela.exe", u"+", u"\"my library.qxl\"", u"+", u"0"},
+                         u"/opt/c/corvela.exe",
+                         u"\"my library.qxl\" +",
+                         false},
         TCommandLineCase{"PlusWithoutArguments", {u"/opt/c/corvela.exe", u"+"}, u"/opt/c/corvela.exe", u"", false},
-        TCommandLineCase{"PlusAndFlagOnly", {u"/opt/c/corvela.exe", u"+", u"1"}, u"/opt/c/corvela.exe", u" ", true},
+        TCommandLineCase{"PlusAndFlagOnly", {u"/opt/c/corvela.exe", u"+", u"1"}, u"/opt/c/corvela.exe", u"", true},
         TCommandLineCase{"BlanksBeforePlusAreNotPartOfThePath",
                          {u"/opt/c/corvela.exe  ", u"+", u"x", u"0"},
                          u"/opt/c/corvela.exe",
-                         u" x ",
+                         u"x",
                          false}),
     [](const ::testing::TestParamInfo<TCommandLineCase>& info) { return info.param.Label; });
 
@@ -61,6 +83,7 @@ TEST(UpgraderCommandLine, NothingToStartWithoutArgumentsOrWithBlankOnes) {
   EXPECT_FALSE(ReadCommandLine({u""}));
   EXPECT_FALSE(ReadCommandLine({u" ", u""}));
   EXPECT_FALSE(ReadCommandLine({u"", u"+", u"-a", u"0"}));
+  EXPECT_FALSE(ReadCommandLine({u"+", u"-a", u"0"}));
 }
 
 struct TSplitCase {

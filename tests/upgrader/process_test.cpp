@@ -48,26 +48,30 @@ char ProcessState(pid_t pid) {
 
 class UpgraderProcessScan : public ::testing::Test {
  protected:
-  // Scans with the diagnostic lines captured.
-  bool Scan(const std::string& name) {
-    const test::TCapturedStderr captured(Folder / "scan.log");
-    return IsProcessRunning(ToWide(name));
-  }
-  std::string ScanLog() const { return ReadBytes(Folder / "scan.log"); }
+  static bool Scan(const std::string& name) { return IsProcessRunning(ToWide(name)).Running; }
 
   TTempDir Folder;
 };
 
-TEST_F(UpgraderProcessScan, FindsARunningImageIgnoringCaseAndReportsTheScan) {
+// The scan's lines, one text.
+std::string ScanLog(const TProcessScan& scan) {
+  std::string log;
+  for (const std::string& line : scan.Diagnostics) log += line + '\n';
+  return log;
+}
+
+TEST_F(UpgraderProcessScan, FindsARunningImageIgnoringCaseAndDescribesTheScan) {
   const std::string name = UniqueName("Probe") + ".EXE";
   TChildProcess probe(test::HarmlessProgram(Folder.Path(), name), {name, "60"});
 
-  ASSERT_TRUE(Scan(LowerCase(name)));
-  const std::string log = ScanLog();
+  const TProcessScan scan = IsProcessRunning(ToWide(LowerCase(name)));
+  ASSERT_TRUE(scan.Running);
+  EXPECT_EQ(scan.Error, 0);
+  const std::string log = ScanLog(scan);
   EXPECT_TRUE(log.starts_with("CreateToolhelp32Snapshot result is ")) << log;
   EXPECT_FALSE(log.starts_with("CreateToolhelp32Snapshot result is 0,")) << log;
   EXPECT_NE(log.find(", lasterror is 0\nProcess32First result is 1, lasterror is 0\n"), std::string::npos) << log;
-  EXPECT_NE(log.find("\nexename is " + name + "\n"), std::string::npos) << log;
+  EXPECT_TRUE(log.ends_with("\nexename is " + name + "\n")) << log;
 
   probe.Kill();
   EXPECT_FALSE(Scan(name));

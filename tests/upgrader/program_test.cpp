@@ -126,7 +126,8 @@ TEST_F(UpgraderProgram, InstallsTheReplacementsAndStartsTheTargetWithItsArgument
 TEST_F(UpgraderProgram, WithoutPlusTheOtherProgramTakesTheTargetsNameAndStartsWithoutArguments) {
   AddReplacement("corvela-next.exe", RecordingScript("next", Records));
 
-  const auto upgrader = RunUpgrader({Target.string()});
+  // The flag without "+" is no part of the program's name.
+  const auto upgrader = RunUpgrader({Target.string(), "0"});
 
   ASSERT_TRUE(WaitForStarts(1));
   EXPECT_EQ(upgrader->WaitForExit(10s), 0);
@@ -136,7 +137,42 @@ TEST_F(UpgraderProgram, WithoutPlusTheOtherProgramTakesTheTargetsNameAndStartsWi
   EXPECT_TRUE(starts[0].Arguments.empty());
   EXPECT_EQ(ReadBytes(Target), RecordingScript("next", Records));
   EXPECT_FALSE(fs::exists(ProgramFolder / "corvela-next.exe"));
-  EXPECT_FALSE(fs::exists(ProgramFolder / "corvela.exe "));
+  EXPECT_FALSE(fs::exists(ProgramFolder / "corvela.exe 0"));
+}
+
+TEST_F(UpgraderProgram, DownloadedProgramWithoutExecuteBitIsStarted) {
+  AddReplacement("corvela.exe", RecordingScript("new target", Records), 0644);
+
+  const auto upgrader = RunUpgrader({Target.string(), "+", "-x", "0"});
+
+  ASSERT_TRUE(WaitForStarts(1));
+  EXPECT_EQ(upgrader->WaitForExit(10s), 0);
+  const std::vector<TStart> starts = RecordedStarts(Records);
+  ASSERT_EQ(starts.size(), 1u);
+  EXPECT_EQ(starts[0].Tag, "new target");
+  EXPECT_EQ(FileMode(Target), 0755u);
+}
+
+std::size_t CountOccurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+  return count;
+}
+
+TEST_F(UpgraderProgram, WaitingReportsTheScanOncePerChange) {
+  auto application = StartApplication();
+  const auto upgrader = RunUpgrader({Target.string()});
+  // Long enough for many scans while the application runs.
+  std::this_thread::sleep_for(1s);
+  application->Kill();
+
+  ASSERT_TRUE(WaitForStarts(1));
+  EXPECT_EQ(upgrader->WaitForExit(10s), 0);
+  const std::string log = UpgraderLog();
+  // One scan that found the application, one that no longer did.
+  EXPECT_EQ(CountOccurrences(log, "CreateToolhelp32Snapshot result is "), 2u) << log;
+  EXPECT_EQ(CountOccurrences(log, "Process32First result is "), 2u) << log;
+  EXPECT_EQ(CountOccurrences(log, "\nexename is corvela.exe\n"), 1u) << log;
 }
 
 TEST_F(UpgraderProgram, RestartTwiceRunsTheFirstProgramThenTheTargetOnceTheApplicationEndsAgain) {

@@ -7,6 +7,8 @@
 
 #include <functional>
 #include <map>
+#include <tuple>
+#include <vector>
 
 #include "test_support.h"
 #include "upgrader/wide_text.h"
@@ -128,6 +130,54 @@ TEST_F(UpgraderReplacement, ReadOnlyDestinationIsReplacedAndTheFileKeepsItsMode)
   EXPECT_EQ(FileMode(Program / "libcorvela.so"), 0750u);
 }
 
+struct TModeCase {
+  const char* Label;
+  // Name, content and mode of each replacement.
+  std::vector<std::tuple<std::string, std::string, mode_t>> Replacements;
+  bool RestartTwice;
+  // The permission bits of the installed files.
+  std::map<std::string, mode_t> ModesAfter;
+};
+
+void PrintTo(const TModeCase& sample, std::ostream* out) { *out << sample.Label; }
+
+class UpgraderReplacementModes : public UpgraderReplacement, public ::testing::WithParamInterface<TModeCase> {};
+
+// Downloads arrive without the execute bit; a program that lost it could not
+// be started again.
+TEST_P(UpgraderReplacementModes, ProgramsStayExecutable) {
+  const TModeCase& sample = GetParam();
+  WriteFile(Program / "helper.exe", "old helper", 0755);
+  for (const auto& [name, content, mode] : sample.Replacements) AddReplacement(name, content, mode);
+  TUpgradeValues values = Values(sample.RestartTwice);
+
+  ReplaceProgramFiles(values);
+
+  for (const auto& [name, mode] : sample.ModesAfter) EXPECT_EQ(FileMode(Program / name), mode) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UpgraderReplacementModes,
+    ::testing::Values(
+        TModeCase{"OwnReplacementKeepsTheTargetsExecuteBits",
+                  {{"corvela.exe", "new target", 0644}},
+                  false,
+                  {{"corvela.exe", 0755}}},
+        TModeCase{"OtherExeUnderTheTargetsNameKeepsItsExecuteBits",
+                  {{"corvela-next.exe", "next", 0600}},
+                  false,
+                  {{"corvela.exe", 0711}}},
+        TModeCase{"FirstProgramIsMadeExecutable", {{"setup.exe", "setup", 0640}}, true, {{"setup.exe", 0750}}},
+        TModeCase{"OtherFileKeepsTheExecuteBitsOfTheFileItReplaces",
+                  {{"corvela.exe", "new target", 0755}, {"helper.exe", "new helper", 0644}},
+                  false,
+                  {{"helper.exe", 0755}}},
+        TModeCase{"NewDataFileGetsNoExecuteBit",
+                  {{"corvela.exe", "new target", 0755}, {"notes.exe.txt", "notes", 0644}},
+                  false,
+                  {{"notes.exe.txt", 0644}}}),
+    [](const ::testing::TestParamInfo<TModeCase>& info) { return info.param.Label; });
+
 // The temporary folder is on another file system, so the move is a copy.
 TEST_F(UpgraderReplacement, MoveAcrossFileSystemsKeepsContentAndModeAndRemovesTheSource) {
   struct stat shared {}, program {};
@@ -140,7 +190,7 @@ TEST_F(UpgraderReplacement, MoveAcrossFileSystemsKeepsContentAndModeAndRemovesTh
   std::string content(300000, '\0');
   for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7919 % 251);
   WriteFile(otherTemp / "corvela.exe.uTMP", content, 0750);
-  WriteFile(Program / "corvela.exe", "old target", 0555);
+  WriteFile(Program / "corvela.exe", "old target", 0500);
   TUpgradeValues values = Values(false);
   values.TempFolder = Wide(otherTemp) + u'/';
 
@@ -163,8 +213,9 @@ void PrintTo(const TRefusalCase& sample, std::ostream* out) { *out << sample.Lab
 
 class UpgraderRefusedReplacements : public UpgraderReplacement, public ::testing::WithParamInterface<TRefusalCase> {};
 
-// A refused file is left where it is, is reported, and does not count as the
-// target's replacement: another program file still takes the target's place.
+// A refused file is left where it is and reported. It still marks the target
+// as replaced, so a planted file cannot make another program file take the
+// target's place: that one is installed under its own name.
 TEST_P(UpgraderRefusedReplacements, AreLeftAloneAndReported) {
   if (GetParam().NeedsAdministrator && ::geteuid() != 0) GTEST_SKIP() << "needs to give a file away";
   const fs::path planted = Temp / "corvela.exe.uTMP";
@@ -177,7 +228,9 @@ TEST_P(UpgraderRefusedReplacements, AreLeftAloneAndReported) {
     ReplaceProgramFiles(values);
   }
 
-  EXPECT_EQ(ReadBytes(Program / "corvela.exe"), "next");
+  EXPECT_EQ(ReadBytes(Program / "corvela.exe"), "old target");
+  EXPECT_EQ(ReadBytes(Program / "corvela-next.exe"), "next");
+  EXPECT_EQ(values.StartProgram, Wide(Program / "corvela.exe"));
   EXPECT_TRUE(fs::exists(fs::symlink_status(planted)));
   EXPECT_NE(ReadBytes(output / "stderr").find("Replacement " + planted.string() + " left alone: "), std::string::npos)
       << ReadBytes(output / "stderr");
