@@ -21,7 +21,7 @@ std::u16string BrokenName(const std::u16string& configFile) { return configFile 
 
 // The stored bytes of `file` when they decipher to a settings document.
 bool ReadSettingsDocument(const std::u16string& file, std::string& stored) {
-  if (!FileExists(file) || !ReadDataFile(file, stored, false)) return false;
+  if (!ReadDataFile(file, stored, false)) return false;
   const std::optional<std::string> plain = DecodeData(stored);
   if (!plain) return false;
   TXmlDocument document;
