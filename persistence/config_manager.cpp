@@ -47,6 +47,7 @@ bool TConfigManager::RestoreConfig(const std::u16string& configFile) {
     // Bytes that cannot be kept are not replaced either.
     std::string damaged;
     if (FileExists(configFile) && !ReadDataFile(configFile, damaged, false)) return false;
+    // A file equal to its backup has nothing to gain.
     if (damaged != backup) {
       if (!damaged.empty() && !WriteDataFile(BrokenName(configFile), damaged, false)) return false;
       if (!WriteDataFile(configFile, backup, false)) return false;

@@ -5,7 +5,8 @@
 // A backup only ever holds a settings document: a file is backed up, and a
 // backup restored, only when it deciphers to a document whose root holds an
 // element (the two backed-up classes always write their class element
-// there). A restore keeps the bytes it replaces in the file + ".broken".
+// there). A restore keeps the bytes it replaces in the file + ".broken",
+// which holds the latest damaged version.
 #pragma once
 
 #include <string>
