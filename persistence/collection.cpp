@@ -7,7 +7,9 @@
 namespace corvela {
 namespace {
 
-bool IsBlank(char16_t c) { return c != 0 && c <= u' '; }
+// Control characters separate items like a space; U+0000 among them, so
+// that every character of the text is consumed.
+bool IsBlank(char16_t c) { return c <= u' '; }
 
 }  // namespace
 

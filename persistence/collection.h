@@ -105,7 +105,8 @@ class TStringList : public TPersistent {
   // Lines joined by commas; a line holding a blank, a control character, a
   // comma or a double quote is double-quoted with inner quotes doubled.
   std::u16string CommaText() const;
-  // Items separated by commas or blanks outside double quotes.
+  // Items separated by commas or blanks (spaces and control characters)
+  // outside double quotes.
   void SetCommaText(std::u16string_view text);
 
  private:

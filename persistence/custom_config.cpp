@@ -1,6 +1,9 @@
 #include "persistence/custom_config.h"
 
+#include <algorithm>
+
 #include "persistence/config_manager.h"
+#include "persistence/file_errors.h"
 #include "persistence/file_ops.h"
 #include "persistence/storage.h"
 #include "persistence/xml_persist.h"
@@ -22,6 +25,23 @@ class TScopedValue {
   T& FTarget;
   T FSaved;
 };
+
+// A class with an ordinal property without declared default writes that
+// property every time, so every document it writes has its class element.
+bool AlwaysWritesProperties(const TClassInfo& info) {
+  const auto& properties = info.Properties();
+  return std::any_of(properties.begin(), properties.end(), [](const TPropInfo* property) {
+    switch (property->Kind) {
+      case TPropKind::pkInteger:
+      case TPropKind::pkChar:
+      case TPropKind::pkBoolean:
+      case TPropKind::pkSet:
+        return property->Default == kNoDefault;
+      default:
+        return false;
+    }
+  });
+}
 
 std::u16string MessageOf(const std::exception& error) {
   if (const auto* own = dynamic_cast<const Exception*>(&error)) return own->Message();
@@ -56,11 +76,12 @@ void TQXCustomConfig::LoadFromFile(const std::u16string& fileName) {
   FLoadSuccess = false;
   if (!FileExists(fileName)) return;
   TScopedValue loading(FLoading, true);
-  // An unreadable (say, locked) file loads as an empty document.
+  // A file that cannot be read, or holds no object of this class, is no
+  // load: taken for empty, it would end in a backup or save over good data.
   std::u16string text;
-  ReadTextFile(fileName, text, true);
+  if (!ReadTextFile(fileName, text, true)) throw CreateLoadFileError(fileName);
   auto document = CreateXmlDocument(GetRootName());
-  XmlFromText(*document, text);
+  if (!XmlFromText(*document, text) || !HoldsObject(DocumentRoot(*document))) throw EDecodeFileError(fileName);
   LoadFromXmlNode(DocumentRoot(*document));
   FLoadSuccess = true;
   FFileName = fileName;
@@ -69,13 +90,27 @@ void TQXCustomConfig::LoadFromFile(const std::u16string& fileName) {
 void TQXCustomConfig::Load() {
   const std::u16string file = FFileName.empty() ? GetDefaultFileName() : FFileName;
   if (file.empty()) return;
+  LoadOrRestore(file);
+  // Without an error, only a missing file leaves the load unsuccessful.
+  if (!FLoadSuccess && RestoresMissingFile()) {
+    if (!ConfigManager().RestoreConfig(file)) throw Exception(ConfigBrokenMessage(file));
+    LoadOrRestore(file);
+  }
+  if (FLoadSuccess) ConfigManager().BackupConfig(file);
+}
+
+void TQXCustomConfig::LoadOrRestore(const std::u16string& file) {
   try {
     LoadFromFile(file);
   } catch (const std::exception& error) {
     if (!ConfigManager().RestoreConfig(file)) throw Exception(MessageOf(error));
     LoadFromFile(file);
   }
-  if (FLoadSuccess) ConfigManager().BackupConfig(file);
+}
+
+bool TQXCustomConfig::HoldsObject(TXmlNode root) const {
+  if (!root) return false;
+  return !AlwaysWritesProperties(ClassInfo()) || FindChild(root, ClassName());
 }
 
 void TQXCustomConfig::SaveToFile(const std::u16string& fileName) {

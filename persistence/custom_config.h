@@ -14,10 +14,14 @@ class TQXCustomConfig : public TPersistent {
 
  public:
   // Loads the file if it exists; the root element's name is not checked.
-  // Storage errors (a broken file) pass through.
+  // A file that cannot be read raises EFileError; one that holds no object
+  // (empty, not a whole XML document, or, for a class that always writes a
+  // property, without its class element) raises EDecodeFileError. Storage
+  // errors (a broken file) pass through.
   virtual void LoadFromFile(const std::u16string& fileName);
-  // Loads the current or default file; a failed load is retried once after
-  // the backup is restored, and a good one refreshes the backup.
+  // Loads the current or default file; a failed load (and, for classes that
+  // ask for it, a missing file) is retried once after the backup is
+  // restored, and only a good one refreshes the backup.
   virtual void Load();
   // Writes the file; the outcome is kept in SaveSuccess(), nothing is raised.
   virtual void SaveToFile(const std::u16string& fileName);
@@ -43,6 +47,9 @@ class TQXCustomConfig : public TPersistent {
   virtual void DoAfterSave() {}
   virtual void DoBeforeLoad() {}
   virtual void DoBeforeSave();
+  // Whether Load restores a missing file from its backup; without the
+  // restore a missing file leaves the constructor values.
+  virtual bool RestoresMissingFile() const { return false; }
 
   // The document root while LoadFromXmlNode or SaveToXmlNode runs, so that
   // hooks may inspect or rewrite the raw XML; null otherwise.
@@ -51,6 +58,8 @@ class TQXCustomConfig : public TPersistent {
  private:
   template <class Hook>
   void ForEachSubConfig(Hook hook);
+  void LoadOrRestore(const std::u16string& file);
+  bool HoldsObject(TXmlNode root) const;
 
   std::u16string FFileName;
   bool FLoading = false;

@@ -95,9 +95,9 @@ std::u16string XmlToText(TXmlDocument& document, bool keepDeclaration) {
   return Utf8ToWide(out);
 }
 
-void XmlFromText(TXmlDocument& document, std::u16string_view text) {
+bool XmlFromText(TXmlDocument& document, std::u16string_view text) {
   const std::string bytes = Utf8(text);
-  document.load_buffer(bytes.data(), bytes.size(), kParseOptions, pugi::encoding_utf8);
+  return document.load_buffer(bytes.data(), bytes.size(), kParseOptions, pugi::encoding_utf8);
 }
 
 bool LoadXmlFile(TXmlDocument& document, const std::u16string& fileName, bool decode) {

@@ -23,9 +23,10 @@ std::unique_ptr<TXmlDocument> CreateXmlDocument(std::u16string_view rootName);
 
 // The document's text; drops any XML declaration first unless asked to keep it.
 std::u16string XmlToText(TXmlDocument& document, bool keepDeclaration);
-// Replaces the document's content by the parsed text; a parse error is
-// swallowed and leaves what was parsed up to it.
-void XmlFromText(TXmlDocument& document, std::u16string_view text);
+// Replaces the document's content by the parsed text. False when the text is
+// no complete document (also when it is empty); what was parsed up to the
+// error stays.
+bool XmlFromText(TXmlDocument& document, std::u16string_view text);
 
 bool LoadXmlFile(TXmlDocument& document, const std::u16string& fileName, bool decode);
 bool SaveXmlFile(TXmlDocument& document, const std::u16string& fileName, bool encode);

@@ -6,12 +6,20 @@
 //   Document-level operations
 #include "persistence/xml_persist.h"
 
+#include <algorithm>
+#include <charconv>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
 #include "persistence/collection.h"
 #include "persistence/property_text.h"
 #include "persistence/storage.h"
 #include "util/format.h"
 #include "util/strings.h"
 #include "util/translate.h"
+#include "util/unicode.h"
 
 namespace corvela {
 namespace {
@@ -163,12 +171,7 @@ class TReader {
 
   void ReadContent(TXmlNode element, TPersistent& object) const {
     if (auto* list = dynamic_cast<TStringList*>(&object)) {
-      list->Clear();
-      const int count = std::max(0, TextToInt32(AttributeValue(element, u"Count")).value_or(0));
-      for (int i = 0; i < count; ++i) {
-        const std::u16string name = Format(u"l%d", {i});
-        list->Add(Lookup(element, name).value_or(u""));
-      }
+      ReadLines(element, *list);
     } else if (auto* collection = dynamic_cast<TCollection*>(&object)) {
       collection->Clear();
       ReadProperties(element, object);
@@ -184,6 +187,46 @@ class TReader {
   }
 
  private:
+  // Line i is the value named "l<i>", for i below `Count`; the writer leaves
+  // empty lines out. The list ends at its last line present, and no more
+  // empty lines come back than lines are present (longer runs, which no
+  // writer of the product makes, shrink): however large `Count` or an index
+  // claims to be, the list grows with the document only.
+  void ReadLines(TXmlNode element, TStringList& list) const {
+    list.Clear();
+    const int count = std::max(0, TextToInt32(AttributeValue(element, u"Count")).value_or(0));
+    std::vector<std::pair<int, const char*>> present;
+    auto take = [&](const char* name, const char* value) {
+      if (const auto index = LineIndex(name); index && *index < count) present.emplace_back(*index, value);
+    };
+    if (FFormat == TPropFormat::pfAttr) {
+      for (const pugi::xml_attribute attribute : element.attributes()) take(attribute.name(), attribute.value());
+    } else {
+      for (TXmlNode child : element.children())
+        if (child.type() == pugi::node_element) take(child.name(), child.child_value());
+    }
+    // The first value of an index counts, as a lookup by name would find it.
+    std::stable_sort(present.begin(), present.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    size_t emptyLines = present.size();
+    int next = 0;
+    for (const auto& [index, value] : present) {
+      if (index < next) continue;
+      for (; next < index && emptyLines > 0; ++next, --emptyLines) list.Add(u"");
+      list.Add(Utf8ToWide(value));
+      next = index + 1;
+    }
+  }
+
+  // i of a name "l<i>" with i in the decimal form the writer gives it.
+  static std::optional<int> LineIndex(std::string_view name) {
+    if (!name.starts_with('l') || name.size() < 2 || name[1] < '0' || name[1] > '9') return std::nullopt;
+    if (name[1] == '0' && name.size() > 2) return std::nullopt;
+    int index = 0;
+    const auto [end, error] = std::from_chars(name.data() + 1, name.data() + name.size(), index);
+    if (error != std::errc() || end != name.data() + name.size()) return std::nullopt;
+    return index;
+  }
+
   // The property's text, or nothing when its element (attribute) is missing.
   std::optional<std::u16string> Lookup(TXmlNode element, std::u16string_view name) const {
     if (FFormat == TPropFormat::pfAttr) {
@@ -230,8 +273,16 @@ class TReader {
         return;
       }
       default:
-        info.Set(object, !text || text->empty() ? int64_t{info.Default} : ParseOrdinal(info, *text));
+        info.Set(object, !text || text->empty() ? MissingOrdinal(info) : ParseOrdinal(info, *text));
     }
+  }
+
+  // The declared default, or the marker of none. An enumeration keeps the
+  // marker in its one byte, where it is 0: the first identifier, so that
+  // the value stays one the writer can write.
+  static int64_t MissingOrdinal(const TPropInfo& info) {
+    if (info.Kind == TPropKind::pkEnum && info.Default == kNoDefault) return 0;
+    return info.Default;
   }
 
   static int64_t ParseOrdinal(const TPropInfo& info, const std::u16string& text) {

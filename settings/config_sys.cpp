@@ -2,9 +2,7 @@
 
 #include <memory>
 
-#include "persistence/config_manager.h"
 #include "persistence/data_folders.h"
-#include "persistence/file_errors.h"
 #include "util/boot_trace.h"
 #include "util/strings.h"
 
@@ -91,11 +89,6 @@ TQXConfigSys& ConfigSys() {
   WriteBootTrace(u"before ConfigSys");
   gConfigSys = std::make_unique<TQXConfigSys>();
   gConfigSys->Load();
-  if (!gConfigSys->LoadSuccess()) {
-    const std::u16string file = gConfigSys->GetDefaultFileName();
-    if (!ConfigManager().RestoreConfig(file)) throw Exception(ConfigBrokenMessage(file));
-    gConfigSys->Load();
-  }
   WriteBootTrace(u"after ConfigSys");
   return *gConfigSys;
 }

@@ -70,6 +70,8 @@ class TQXConfigSys : public TQXCustomConfig {
  protected:
   void DoAfterLoad() override;
   void DoBeforeSave() override;
+  // The program cannot do without these settings.
+  bool RestoresMissingFile() const override { return true; }
 
  private:
   TStringList FFileExtAndFilterNameMaps;
@@ -78,9 +80,8 @@ class TQXConfigSys : public TQXCustomConfig {
   std::u16string FURLWebsiteRoot;
 };
 
-// The process-wide system settings, created and loaded on first call. A
-// settings file that is missing is restored from its backup once; when that
-// is not possible any more, the call raises the "Config file broken" error.
+// The process-wide system settings, created and loaded on first call; a
+// missing file is restored from its backup (see TQXCustomConfig::Load).
 TQXConfigSys& ConfigSys();
 // Frees them; called by the settings module's shut-down.
 void FreeConfigSys();

@@ -212,8 +212,7 @@ void TQXConfigUser::SetItemEditor(TItemType itemType, std::unique_ptr<TQXConfigI
 }
 
 void TQXConfigUser::DoBeforeLoad() {
-  // A document without the class element has nothing to bring up to date;
-  // it loads as the initial values.
+  // A document without the class element has nothing to bring up to date.
   const TXmlNode settings = FindChild(SaveLoadNode(), ClassName());
   if (!settings) return;
   MigratePreview(settings, u"PreviewFontPreview", u"PreviewPreview", u"StyleHistories", u"Author-Date");

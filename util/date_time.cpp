@@ -1,5 +1,6 @@
 #include "util/date_time.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace corvela {
@@ -8,6 +9,9 @@ namespace {
 constexpr double kMsPerDay = 86400000.0;
 // Days from 0000-03-01 (proleptic Gregorian) to 1899-12-30.
 constexpr int64_t kEpochOffset = 693899;
+// 0001-01-01 and 9999-12-31 as day counts.
+constexpr int64_t kFirstDay = -693593;
+constexpr int64_t kLastDay = 2958465;
 
 // Days since 0000-03-01 of a civil date (Hinnant's algorithm).
 int64_t DaysFromCivil(int64_t year, int month, int day) {
@@ -39,6 +43,9 @@ TDateTime EncodeDateTime(const platform::TLocalTime& p) {
 }
 
 platform::TLocalTime DecodeDateTime(TDateTime value) {
+  if (std::isnan(value)) value = 0;
+  // Bounded first, so that the conversions below stay defined.
+  value = std::clamp(value, kFirstDay - 1.0, kLastDay + 1.0);
   // Round to whole milliseconds first so that 0.9999999 becomes the next day.
   const double wholeDays = std::trunc(value);
   int64_t ms = std::llround(std::fabs(value - wholeDays) * kMsPerDay);
@@ -48,6 +55,13 @@ platform::TLocalTime DecodeDateTime(TDateTime value) {
     // The fraction counts forwards even before 1899-12-30, so rounding up
     // past midnight always moves to the following day.
     days += 1;
+  }
+  if (days < kFirstDay) {
+    days = kFirstDay;
+    ms = 0;
+  } else if (days > kLastDay) {
+    days = kLastDay;
+    ms = static_cast<int64_t>(kMsPerDay) - 1;
   }
   platform::TLocalTime parts{};
   CivilFromDays(days + kEpochOffset, parts.Year, parts.Month, parts.Day);

@@ -12,6 +12,9 @@ namespace corvela {
 using TDateTime = double;
 
 TDateTime EncodeDateTime(const platform::TLocalTime& parts);
+// Only the years 1 to 9999 are decoded, the range the product's files and
+// its date type know: a value before or after it decodes as its first or
+// last millisecond, and NaN as day zero.
 platform::TLocalTime DecodeDateTime(TDateTime value);
 
 TDateTime Now();

@@ -104,6 +104,11 @@ TEST(StringListCommaText, SetCommaTextSeparatesAtCommasAndBlanksOutsideQuotes) {
       {"text after closing quote starts an item", {u"a", u"b"}, u"\"a\"b"},
       {"quote inside an unquoted item", {u"a\"b"}, u"a\"b"},
       {"blanks only", {}, u"   "},
+      // U+0000 is a control character like the others.
+      {"U+0000 separates", {u"a", u"b"}, std::u16string(u"a\0b", 3)},
+      {"U+0000 alone", {}, std::u16string(1, u'\0')},
+      {"U+0000 after a comma", {u"a", u"b"}, std::u16string(u"a,\0b", 4)},
+      {"U+0000 quoted stays", {std::u16string(u"a\0b", 3)}, std::u16string(u"\"a\0b\"", 5)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Label);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "persistence/data_cipher.h"
 #include "tests/test_support.h"
 
 namespace corvela {
@@ -9,6 +10,11 @@ namespace {
 
 using test::ReadBytes;
 using test::WriteBytes;
+
+// A stored settings document holding `value`.
+std::string Settings(const std::string& value) {
+  return EncodeData("<QXSys PropFormat=\"node\"><TQXConfigSys><LangCode>" + value + "</LangCode></TQXConfigSys></QXSys>\n");
+}
 
 class ConfigManagerTest : public ::testing::Test {
  protected:
@@ -27,22 +33,93 @@ TEST_F(ConfigManagerTest, BacksUpOnlyTheTwoSettingsFilesByExactName) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteBytes(FDir.Path() / c.name, std::string("content of ") + c.name);
+    WriteBytes(FDir.Path() / c.name, Settings(c.name));
     FManager.BackupConfig(FDir.File(c.name));
     const auto backup = FDir.Path() / (std::string(c.name) + ".bak");
     ASSERT_EQ(std::filesystem::exists(backup), c.backedUp);
     if (c.backedUp) {
-      EXPECT_EQ(ReadBytes(backup), std::string("content of ") + c.name);
+      EXPECT_EQ(ReadBytes(backup), Settings(c.name));
     }
   }
 }
 
 TEST_F(ConfigManagerTest, BackupReplacesAnOlderBackupAndIgnoresAMissingFile) {
-  WriteBytes(FDir.Path() / "UserConfig.dat.bak", "old backup");
-  WriteBytes(FDir.Path() / "UserConfig.dat", "new");
+  WriteBytes(FDir.Path() / "UserConfig.dat.bak", Settings("old"));
+  WriteBytes(FDir.Path() / "UserConfig.dat", Settings("new"));
   FManager.BackupConfig(FDir.File("UserConfig.dat"));
-  EXPECT_EQ(ReadBytes(FDir.Path() / "UserConfig.dat.bak"), "new");
+  EXPECT_EQ(ReadBytes(FDir.Path() / "UserConfig.dat.bak"), Settings("new"));
   FManager.BackupConfig(FDir.File("missing/SysConfig.dat"));  // silent
+}
+
+// Neither a backup nor a restore ever puts a damaged file over a good one.
+const struct {
+  const char* Label;
+  std::string Stored;
+} kDamaged[] = {
+    {"empty", ""},
+    {"not enciphered", "a damaged settings file of 35 bytes"},
+    {"no XML", EncodeData("plain words")},
+    {"cut short", EncodeData("<QXSys PropFormat=\"node\"><TQXConfigSys><LangCode>cut")},
+    {"no settings element", EncodeData("<QXSys PropFormat=\"node\"/>\n")},
+};
+
+TEST_F(ConfigManagerTest, DamagedFileNeverReplacesTheBackup) {
+  for (const auto& c : kDamaged) {
+    SCOPED_TRACE(c.Label);
+    WriteBytes(FDir.Path() / "UserConfig.dat.bak", Settings("good"));
+    WriteBytes(FDir.Path() / "UserConfig.dat", c.Stored);
+    FManager.BackupConfig(FDir.File("UserConfig.dat"));
+    EXPECT_EQ(ReadBytes(FDir.Path() / "UserConfig.dat.bak"), Settings("good"));
+  }
+}
+
+TEST_F(ConfigManagerTest, DamagedBackupIsNotRestoredAndTheFileKeepsItsBytes) {
+  for (const auto& c : kDamaged) {
+    SCOPED_TRACE(c.Label);
+    TConfigManager manager;
+    const std::string damaged = "a damaged settings file of 35 bytes";
+    WriteBytes(FDir.Path() / "SysConfig.dat", damaged);
+    WriteBytes(FDir.Path() / "SysConfig.dat.bak", c.Stored);
+    // As without a backup: the caller's retry meets the file as it was.
+    EXPECT_TRUE(manager.RestoreConfig(FDir.File("SysConfig.dat")));
+    EXPECT_EQ(ReadBytes(FDir.Path() / "SysConfig.dat"), damaged);
+    EXPECT_EQ(ReadBytes(FDir.Path() / "SysConfig.dat.bak"), c.Stored);
+    EXPECT_FALSE(std::filesystem::exists(FDir.Path() / "SysConfig.dat.broken"));
+    EXPECT_FALSE(manager.RestoreConfig(FDir.File("SysConfig.dat")));
+  }
+}
+
+TEST_F(ConfigManagerTest, RestoreKeepsTheReplacedBytesBesideTheFile) {
+  const std::string damaged = "a damaged settings file of 35 bytes";
+  WriteBytes(FDir.Path() / "SysConfig.dat", damaged);
+  WriteBytes(FDir.Path() / "SysConfig.dat.broken", "an older damaged file");
+  WriteBytes(FDir.Path() / "SysConfig.dat.bak", Settings("good"));
+  EXPECT_TRUE(FManager.RestoreConfig(FDir.File("SysConfig.dat")));
+  EXPECT_EQ(ReadBytes(FDir.Path() / "SysConfig.dat"), Settings("good"));
+  EXPECT_EQ(ReadBytes(FDir.Path() / "SysConfig.dat.broken"), damaged);
+  EXPECT_EQ(ReadBytes(FDir.Path() / "SysConfig.dat.bak"), Settings("good"));
+}
+
+TEST_F(ConfigManagerTest, EmptyOrMissingFileIsRestoredWithoutBrokenCopy) {
+  for (const bool present : {false, true}) {
+    SCOPED_TRACE(present ? "empty file" : "missing file");
+    TConfigManager manager;
+    std::filesystem::remove(FDir.Path() / "UserConfig.dat");
+    if (present) WriteBytes(FDir.Path() / "UserConfig.dat", "");
+    WriteBytes(FDir.Path() / "UserConfig.dat.bak", Settings("good"));
+    EXPECT_TRUE(manager.RestoreConfig(FDir.File("UserConfig.dat")));
+    EXPECT_EQ(ReadBytes(FDir.Path() / "UserConfig.dat"), Settings("good"));
+    EXPECT_FALSE(std::filesystem::exists(FDir.Path() / "UserConfig.dat.broken"));
+  }
+}
+
+TEST_F(ConfigManagerTest, FailedWriteAnswersFalseAndRecordsNothing) {
+  // A folder where the file should be: the backup cannot take its place.
+  std::filesystem::create_directory(FDir.Path() / "SysConfig.dat");
+  WriteBytes(FDir.Path() / "SysConfig.dat.bak", Settings("good"));
+  EXPECT_FALSE(FManager.RestoreConfig(FDir.File("SysConfig.dat")));
+  EXPECT_FALSE(FManager.IsRestored(FDir.File("SysConfig.dat")));
+  EXPECT_TRUE(std::filesystem::is_directory(FDir.Path() / "SysConfig.dat"));
 }
 
 TEST_F(ConfigManagerTest, RestoreWithoutBackupAnswersTrueOnceThenFalse) {
@@ -55,22 +132,13 @@ TEST_F(ConfigManagerTest, RestoreWithoutBackupAnswersTrueOnceThenFalse) {
 
 TEST_F(ConfigManagerTest, RestoreCopiesTheBackupOnceEvenWhenTheFileBreaksAgain) {
   const std::u16string file = FDir.File("SysConfig.dat");
-  WriteBytes(FDir.Path() / "SysConfig.dat.bak", "good");
+  WriteBytes(FDir.Path() / "SysConfig.dat.bak", Settings("good"));
   WriteBytes(FDir.Path() / "SysConfig.dat", "broken");
   EXPECT_TRUE(FManager.RestoreConfig(file));
-  EXPECT_EQ(ReadBytes(FDir.Path() / "SysConfig.dat"), "good");
+  EXPECT_EQ(ReadBytes(FDir.Path() / "SysConfig.dat"), Settings("good"));
   WriteBytes(FDir.Path() / "SysConfig.dat", "broken again");
   EXPECT_FALSE(FManager.RestoreConfig(file));
   EXPECT_EQ(ReadBytes(FDir.Path() / "SysConfig.dat"), "broken again");
-}
-
-TEST_F(ConfigManagerTest, FailedCopyAnswersFalseAndRecordsNothing) {
-  // The backup is there but the destination is a folder, so the copy fails.
-  const std::u16string file = FDir.File("SysConfig.dat");
-  std::filesystem::create_directory(FDir.Path() / "SysConfig.dat");
-  WriteBytes(FDir.Path() / "SysConfig.dat.bak", "good");
-  EXPECT_FALSE(FManager.RestoreConfig(file));
-  EXPECT_FALSE(FManager.IsRestored(file));
 }
 
 TEST_F(ConfigManagerTest, PathsAreRecordedAsExactText) {

@@ -258,25 +258,70 @@ TEST_F(CustomConfigTest, RootOfAnotherNameStillLoads) {
   EXPECT_EQ(config.Count, 0);
 }
 
-TEST_F(CustomConfigTest, EmptyOrMalformedFileStillCountsAsLoaded) {
-  const struct {
-    const char* Label;
-    std::string Stored;
-    std::u16string Name;
-  } cases[] = {
-      {"empty file", "", u"initial"},
-      {"no XML", EncodeData("plain words"), u"initial"},
-      {"cut short", EncodeData("<TestRoot><TTestConfig><Name>cut</Name><Count>"), u"cut"},
-  };
-  for (const auto& c : cases) {
+// Files that hold no object: taken for loaded, they would be backed up over
+// a good backup and saved over by constructor values.
+const struct {
+  const char* Label;
+  std::string Stored;
+} kNoObject[] = {
+    {"empty file", ""},
+    {"no XML", EncodeData("plain words")},
+    {"cut short", EncodeData("<TestRoot><TTestConfig><Name>cut</Name><Count>")},
+};
+
+TEST_F(CustomConfigTest, FileWithoutAnObjectIsNoLoad) {
+  for (const auto& c : kNoObject) {
     SCOPED_TRACE(c.Label);
     test::WriteBytes(Path("Test.dat"), c.Stored);
     TTestConfig config;
-    config.LoadFromFile(FDir.File("Test.dat"));
-    EXPECT_TRUE(config.LoadSuccess());
-    EXPECT_EQ(config.FileName(), FDir.File("Test.dat"));
-    EXPECT_EQ(config.Name, c.Name);
+    EXPECT_THROW(config.LoadFromFile(FDir.File("Test.dat")), EDecodeFileError);
+    EXPECT_FALSE(config.LoadSuccess());
+    EXPECT_FALSE(config.Loading());
+    EXPECT_EQ(config.FileName(), u"");
+    EXPECT_EQ(config.Name, u"initial");
   }
+  // A class that writes nothing at its defaults writes the root alone.
+  Store("Test.dat", "<TestRoot PropFormat=\"node\"/>\n");
+  TTestConfig config;
+  config.LoadFromFile(FDir.File("Test.dat"));
+  EXPECT_TRUE(config.LoadSuccess());
+}
+
+TEST_F(CustomConfigTest, FileWithoutAnObjectIsRestoredAndNeverBackedUp) {
+  for (const auto& c : kNoObject) {
+    SCOPED_TRACE(c.Label);
+    FreeConfigManager();
+    std::filesystem::remove(Path("UserConfig.dat.broken"));
+    Store("UserConfig.dat.bak", Xml("<Name>from backup</Name>"));
+    const std::string backup = test::ReadBytes(Path("UserConfig.dat.bak"));
+    test::WriteBytes(Path("UserConfig.dat"), c.Stored);
+    TTestConfig config(FDir.File("UserConfig.dat"));
+    config.Load();
+    EXPECT_TRUE(config.LoadSuccess());
+    EXPECT_EQ(config.Name, u"from backup");
+    EXPECT_EQ(test::ReadBytes(Path("UserConfig.dat")), backup);
+    EXPECT_EQ(test::ReadBytes(Path("UserConfig.dat.bak")), backup);
+    if (c.Stored.empty()) {
+      EXPECT_FALSE(std::filesystem::exists(Path("UserConfig.dat.broken")));
+    } else {
+      EXPECT_EQ(test::ReadBytes(Path("UserConfig.dat.broken")), c.Stored);
+    }
+  }
+}
+
+TEST_F(CustomConfigTest, FileWithoutAnObjectOrBackupFailsAndStaysAsItWas) {
+  Store("UserConfig.dat", "<TestRoot><TTestConfig><Name>cut");
+  const std::string damaged = test::ReadBytes(Path("UserConfig.dat"));
+  TTestConfig config(FDir.File("UserConfig.dat"));
+  try {
+    config.Load();
+    ADD_FAILURE() << "no exception";
+  } catch (const Exception& error) {
+    EXPECT_EQ(U8(error.Message()), U8(EDecodeFileError(FDir.File("UserConfig.dat")).Message()));
+  }
+  EXPECT_FALSE(config.LoadSuccess());
+  EXPECT_EQ(test::ReadBytes(Path("UserConfig.dat")), damaged);
+  EXPECT_FALSE(std::filesystem::exists(Path("UserConfig.dat.bak")));
 }
 
 TEST_F(CustomConfigTest, HooksRunAroundReadingAndWritingAndCascade) {

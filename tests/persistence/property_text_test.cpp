@@ -5,6 +5,7 @@
 #include <clocale>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -144,6 +145,36 @@ TEST(DateTimeToText, DateTimeDateOnlyOrTimeOnly) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Label);
     EXPECT_EQ(U8(DateTimeToText(c.Value)), c.Text);
+  }
+}
+
+// The reader takes the years 1 to 9999 only, as the product's date type
+// does; anything beyond is written as the nearest moment it can name, so
+// that the file stays loadable and the value moves least.
+TEST(DateTimeToText, ValuesBeyondTheYears1To9999AreWrittenAsTheNearestReadableMoment) {
+  const TDateTime first = At(1, 1, 1);
+  const TDateTime last = At(9999, 12, 31, 23, 59, 59, 999);
+  const struct {
+    const char* Label;
+    TDateTime Value;
+    const char* Text;
+    TDateTime Back;
+  } cases[] = {
+      {"year 0", At(0, 12, 31, 6, 0, 0, 0), "0001-01-01", first},
+      {"negative year", At(-5, 3, 1), "0001-01-01", first},
+      {"year 10000", At(10000, 1, 1, 12, 0, 0, 0), "9999-12-31T23:59:59.999", last},
+      {"rounds up beyond the last day", last + 0.4 / 86400000.0, "9999-12-31T23:59:59.999", last},
+      {"far future", 1e300, "9999-12-31T23:59:59.999", last},
+      {"far past", -1e300, "0001-01-01", first},
+      {"infinity", std::numeric_limits<double>::infinity(), "9999-12-31T23:59:59.999", last},
+      {"minus infinity", -std::numeric_limits<double>::infinity(), "0001-01-01", first},
+      {"not a number", std::numeric_limits<double>::quiet_NaN(), "00:00:00.000", 0.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Label);
+    const std::u16string text = DateTimeToText(c.Value);
+    EXPECT_EQ(U8(text), c.Text);
+    EXPECT_EQ(TextToDateTime(text), c.Back);
   }
 }
 

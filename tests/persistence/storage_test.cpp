@@ -22,6 +22,8 @@ namespace {
 using test::ReadBytes;
 using test::WriteBytes;
 
+const std::string kGoodXml = "<QXSys PropFormat=\"node\"><TQXConfigSys><LangCode>en</LangCode></TQXConfigSys></QXSys>\n";
+
 class StorageTest : public ::testing::Test {
  protected:
   ~StorageTest() override { FreeConfigManager(); }
@@ -166,20 +168,21 @@ TEST_F(StorageTest, DamagedFileWithoutBackupStaysAsItWasAndRaises) {
   EXPECT_FALSE(std::filesystem::exists(FDir.Path() / "UserConfig.dat.bak"));
 }
 
-TEST_F(StorageTest, DamagedFileIsRestoredFromItsBackup) {
+TEST_F(StorageTest, DamagedFileIsRestoredFromItsBackupAndKeptBesideIt) {
   const std::filesystem::path path = FDir.Path() / "SysConfig.dat";
-  WriteBytes(FDir.Path() / "SysConfig.dat.bak", EncodeData("<good/>"));
+  WriteBytes(FDir.Path() / "SysConfig.dat.bak", EncodeData(kGoodXml));
   WriteBytes(path, "broken beyond repair");
   std::string bytes;
   ASSERT_TRUE(ReadDataFile(FDir.File("SysConfig.dat"), bytes, true));
-  EXPECT_EQ(bytes, "<good/>");
-  EXPECT_EQ(ReadBytes(path), EncodeData("<good/>"));
+  EXPECT_EQ(bytes, kGoodXml);
+  EXPECT_EQ(ReadBytes(path), EncodeData(kGoodXml));
+  EXPECT_EQ(ReadBytes(FDir.Path() / "SysConfig.dat.broken"), "broken beyond repair");
   EXPECT_TRUE(ConfigManager().IsRestored(FDir.File("SysConfig.dat")));
 }
 
 TEST_F(StorageTest, RestoreHappensAtMostOncePerFileAndProcess) {
   const std::u16string file = FDir.File("SysConfig.dat");
-  WriteBytes(FDir.Path() / "SysConfig.dat.bak", EncodeData("<good/>"));
+  WriteBytes(FDir.Path() / "SysConfig.dat.bak", EncodeData(kGoodXml));
   WriteBytes(FDir.Path() / "SysConfig.dat", "broken");
   std::string bytes;
   ASSERT_TRUE(ReadDataFile(file, bytes, true));
@@ -189,12 +192,17 @@ TEST_F(StorageTest, RestoreHappensAtMostOncePerFileAndProcess) {
   EXPECT_EQ(ReadBytes(FDir.Path() / "SysConfig.dat"), "broken again");
 }
 
-TEST_F(StorageTest, BrokenBackupEndsInTheErrorAfterOneRestore) {
-  WriteBytes(FDir.Path() / "SysConfig.dat.bak", "backup broken too");
-  WriteBytes(FDir.Path() / "SysConfig.dat", "broken");
-  std::string bytes;
-  EXPECT_THROW(ReadDataFile(FDir.File("SysConfig.dat"), bytes, true), EDecodeFileError);
-  EXPECT_EQ(ReadBytes(FDir.Path() / "SysConfig.dat"), "backup broken too");
+TEST_F(StorageTest, BrokenBackupEndsInTheErrorAndTheFileKeepsItsBytes) {
+  for (const std::string& backup : {std::string(), std::string("backup broken too")}) {
+    SCOPED_TRACE(backup);
+    FreeConfigManager();
+    WriteBytes(FDir.Path() / "SysConfig.dat.bak", backup);
+    WriteBytes(FDir.Path() / "SysConfig.dat", "a damaged settings file of 35 bytes");
+    std::string bytes;
+    EXPECT_THROW(ReadDataFile(FDir.File("SysConfig.dat"), bytes, true), EDecodeFileError);
+    EXPECT_EQ(ReadBytes(FDir.Path() / "SysConfig.dat"), "a damaged settings file of 35 bytes");
+    EXPECT_EQ(ReadBytes(FDir.Path() / "SysConfig.dat.bak"), backup);
+  }
 }
 
 // A reader running beside a writer sees one complete version or the other,

@@ -653,6 +653,13 @@ TEST(XmlPersistObjects, StringListReadsCountAndLines) {
       {"negative Count", "<Lines Count=\"-2\"><l0>a</l0></Lines>", {}},
       {"empty list", "<Lines Count=\"0\"/>", {}},
       {"escaped line", "<Lines Count=\"1\"><l0>x&lt;y</l0></Lines>", {u"x<y"}},
+      {"first of a doubled line", "<Lines Count=\"1\"><l0>a</l0><l0>b</l0></Lines>", {u"a"}},
+      {"names the writer never gives", "<Lines Count=\"9\"><l01>a</l01><l-1>b</l-1><l>c</l><L1>d</L1></Lines>", {}},
+      // However much Count or an index claims, the list grows with what is there.
+      {"huge Count ends at the last line", "<Lines Count=\"2147483647\"><l0>a</l0><l2>c</l2></Lines>",
+       {u"a", u"", u"c"}},
+      {"huge index", "<Lines Count=\"2147483647\"><l0>a</l0><l2147483646>z</l2147483646></Lines>",
+       {u"a", u"", u"", u"z"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Label);

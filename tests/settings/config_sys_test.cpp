@@ -157,6 +157,48 @@ TEST_F(ConfigSysTest, BrokenFileRaisesAndStaysIntact) {
   EXPECT_EQ(test::ReadBytes(SysFile()), "not a settings file at all");
 }
 
+// A restore takes only a backup that holds settings, and never destroys the
+// damaged file: it stays, or its bytes go beside it.
+TEST_F(ConfigSysTest, ADamagedFileIsRestoredOnlyFromAUsableBackupAndItsBytesAreKept) {
+  const std::string damaged = "a damaged settings file of 35 bytes";
+  const std::string good = EncodeData("<QXSys PropFormat=\"node\"><TQXConfigSys><LangCode>fr_FR</LangCode>"
+                                      "</TQXConfigSys></QXSys>\n");
+  const std::filesystem::path backup = ConfigFolder() / "SysConfig.dat.bak";
+  const std::filesystem::path broken = ConfigFolder() / "SysConfig.dat.broken";
+  const struct {
+    const char* Label;
+    std::string Backup;
+    bool Restored;
+  } cases[] = {
+      {"empty backup", "", false},
+      {"backup without settings", EncodeData("<QXSys PropFormat=\"node\"/>\n"), false},
+      {"good backup", good, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Label);
+    FreeConfigSys();
+    FreeConfigManager();
+    test::WriteBytes(SysFile(), damaged);
+    test::WriteBytes(backup, c.Backup);
+    if (c.Restored) {
+      EXPECT_EQ(ConfigSys().LangCode, u"fr_FR");
+      EXPECT_EQ(test::ReadBytes(SysFile()), good);
+      EXPECT_EQ(test::ReadBytes(broken), damaged);
+    } else {
+      try {
+        ConfigSys();
+        ADD_FAILURE() << "no error raised";
+      } catch (const Exception& error) {
+        EXPECT_EQ(error.Message(), u"Config file broken:\r\n\r\n" + NativeToWide(SysFile().string()) +
+                                       u"\r\n\r\nyou need to reinstall");
+      }
+      EXPECT_EQ(test::ReadBytes(SysFile()), damaged);
+      EXPECT_FALSE(std::filesystem::exists(broken));
+    }
+    EXPECT_EQ(test::ReadBytes(backup), c.Backup);
+  }
+}
+
 TEST_F(ConfigSysTest, GoodLoadRefreshesTheBackup) {
   WriteSysXml("<LangCode>en_US</LangCode>");
   ConfigSys();

@@ -145,9 +145,28 @@ TEST_F(ConfigUserTest, ASubConfigurationElementReadsItsMissingPropertiesAsDeclar
   EXPECT_TRUE(editor.NoteNavigateInLeft);
   EXPECT_EQ(editor.NewNoteFontName, u"");
   EXPECT_EQ(editor.Equation.EditorFontSize, 0);  // its element is missing
-  EXPECT_EQ(static_cast<int32_t>(loaded->DlgAttachMgr.RepairCondition), kNoDefault);
+  EXPECT_EQ(loaded->DlgAttachMgr.RepairCondition, TAttachRepairCondition::arcAttachDir);
   EXPECT_EQ(loaded->DlgAttachMgr.RFField, u"");
   EXPECT_EQ(loaded->DlgAttachMgr.RFNumMode, 4);
+}
+
+// An enumeration without declared default that the file lacks reads as
+// its first identifier, a value the writer writes again.
+TEST_F(ConfigUserTest, MissingEnumerationsWithoutDefaultReadAsTheirFirstValueAndAreSavedAgain) {
+  const auto loaded = Loaded(
+      "<DlgAttachMgr><RFNumMode>4</RFNumMode></DlgAttachMgr>"
+      "<DlgRefExport><ToClipBoard>1</ToClipBoard></DlgRefExport>"
+      "<TagsCloud><HideUnrelated>0</HideUnrelated></TagsCloud>");
+  EXPECT_EQ(loaded->DlgAttachMgr.RepairCondition, TAttachRepairCondition::arcAttachDir);
+  EXPECT_EQ(loaded->DlgRefExport.EncodeType, TQXFileEncodingType::fetANSI);
+  EXPECT_EQ(loaded->TagsCloud.SortType, TQXTagsCloudSortType::tcstByNameNoCase);
+  loaded->Save();
+  const std::string xml = DecodedUserFile();
+  for (const char* element : {"<DlgAttachMgr><RepairCondition>arcAttachDir</RepairCondition>",
+                              "<EncodeType>fetANSI</EncodeType>",
+                              "<TagsCloud><HideUnrelated>0</HideUnrelated><SortType>tcstByNameNoCase</SortType>"}) {
+    EXPECT_NE(xml.find(element), std::string::npos) << element;
+  }
 }
 
 TEST_F(ConfigUserTest, PreviewElementsOfOlderFilesAreMigrated) {
@@ -222,19 +241,49 @@ TEST_F(ConfigUserTest, UnusableValuesAreReplacedAfterLoading) {
   }
 }
 
-TEST_F(ConfigUserTest, ADocumentWithoutTheSettingsElementKeepsTheInitialValues) {
-  for (const std::string& text : {std::string(""), std::string("<QXUser PropFormat=\"node\"/>\n")}) {
-    SCOPED_TRACE(text);
-    test::WriteBytes(UserFile(), EncodeData(text));
-    TQXConfigUser settings;
-    settings.Load();
-    EXPECT_TRUE(settings.LoadSuccess());
-    EXPECT_FALSE(settings.CarsiLogin);
-    EXPECT_EQ(settings.FullIndexPort, 0);
-    EXPECT_EQ(settings.ThemeName, u"Blue");
-    EXPECT_EQ(settings.PreviewPreview.History().Lines(), (TLines{u"Author-Date"}));
-    EXPECT_TRUE(settings.PreviewSummary.History().Lines().empty());
+// A file that holds no user settings is a failed load: the accessor takes
+// the good backup, which stays as it was, and keeps the damaged bytes.
+TEST_F(ConfigUserTest, AFileWithoutSettingsIsRestoredFromItsBackupWhichStaysIntact) {
+  const struct {
+    const char* Label;
+    std::string Stored;
+  } cases[] = {
+      {"cut to 0 bytes", ""},
+      {"no XML", EncodeData("plain words")},
+      {"cut short", EncodeData("<QXUser PropFormat=\"node\"><TQXConfigUser><ServerSelected>cut")},
+      {"no settings element", EncodeData("<QXUser PropFormat=\"node\"/>\n")},
+  };
+  const std::filesystem::path backup = ConfigFolder() / "UserConfig.dat.bak";
+  const std::filesystem::path broken = ConfigFolder() / "UserConfig.dat.broken";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Label);
+    FreeConfigUser();
+    FreeConfigManager();
+    std::filesystem::remove(broken);
+    WriteUserXml("<ServerSelected>good.example</ServerSelected>");
+    std::filesystem::copy_file(UserFile(), backup, std::filesystem::copy_options::overwrite_existing);
+    const std::string good = test::ReadBytes(backup);
+    test::WriteBytes(UserFile(), c.Stored);
+
+    EXPECT_EQ(ConfigUser().ServerSelected, u"good.example");
+    EXPECT_EQ(test::ReadBytes(backup), good);
+    EXPECT_EQ(test::ReadBytes(UserFile()), good);
+    if (c.Stored.empty()) {
+      EXPECT_FALSE(std::filesystem::exists(broken));
+    } else {
+      EXPECT_EQ(test::ReadBytes(broken), c.Stored);
+    }
   }
+}
+
+TEST_F(ConfigUserTest, AFileWithoutSettingsElementAndWithoutBackupRaisesAndStays) {
+  const std::string stored = EncodeData("<QXUser PropFormat=\"node\"/>\n");
+  test::WriteBytes(UserFile(), stored);
+  TQXConfigUser settings;
+  EXPECT_THROW(settings.Load(), Exception);
+  EXPECT_FALSE(settings.LoadSuccess());
+  EXPECT_EQ(test::ReadBytes(UserFile()), stored);
+  EXPECT_FALSE(std::filesystem::exists(ConfigFolder() / "UserConfig.dat.bak"));
 }
 
 TEST_F(ConfigUserTest, ListsAreSavedAsTheirTextsAndReadBack) {
