@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -140,5 +141,23 @@ std::string Units(std::u16string_view text) {
 }
 
 std::filesystem::path BinFolder() { return std::filesystem::read_symlink("/proc/self/exe").parent_path(); }
+
+namespace {
+constexpr char kSetpriv[] = "/usr/bin/setpriv";
+}  // namespace
+
+std::optional<uid_t> OtherUserId() {
+  if (::geteuid() != 0 || ::access(kSetpriv, X_OK) != 0) return std::nullopt;
+  for (uid_t uid = 47000; uid < 48000; ++uid)
+    if (!::getpwuid(uid)) return uid;
+  return std::nullopt;
+}
+
+std::vector<std::string> AsUser(uid_t uid, const std::vector<std::string>& argv) {
+  const std::string id = std::to_string(uid);
+  std::vector<std::string> command{kSetpriv, "--reuid=" + id, "--regid=" + id, "--clear-groups"};
+  command.insert(command.end(), argv.begin(), argv.end());
+  return command;
+}
 
 }  // namespace corvela::test

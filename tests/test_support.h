@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,5 +63,13 @@ std::string Units(std::u16string_view text);
 
 // Folder of the running test binary; the programs under test are built there.
 std::filesystem::path BinFolder();
+
+// A numeric user id that no account uses, for acting as another user on this
+// machine; nothing when this process cannot switch users (it is not root,
+// or setpriv is missing).
+std::optional<uid_t> OtherUserId();
+
+// `argv` run as user and group `uid` without supplementary groups.
+std::vector<std::string> AsUser(uid_t uid, const std::vector<std::string>& argv);
 
 }  // namespace corvela::test
