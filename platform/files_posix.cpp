@@ -190,6 +190,11 @@ mode_t ReplacementMode(const std::string& target, bool& exists) {
   return exists ? (info.st_mode & 07777) : 0666;
 }
 
+TReadStatus Refused(int error) {
+  errno = error;
+  return TReadStatus::rsRefused;
+}
+
 // Opens without blocking on a FIFO or device and takes regular files only,
 // at most kMaxReadSize bytes of them; the size is a hint only, as the file
 // may change while it is read.
@@ -201,19 +206,15 @@ TReadStatus ReadRegular(const std::string& path, std::string& bytes, bool ownOnl
   }
   struct stat info;
   if (::fstat(fd.Get(), &info) != 0) return TReadStatus::rsFailed;
-  if (!S_ISREG(info.st_mode) || (ownOnly && info.st_uid != ::geteuid()) || info.st_size > kMaxReadSize) {
-    errno = S_ISDIR(info.st_mode) ? EISDIR : S_ISREG(info.st_mode) && info.st_size > kMaxReadSize ? EFBIG : EINVAL;
-    return TReadStatus::rsRefused;
-  }
+  if (!S_ISREG(info.st_mode)) return Refused(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+  if (ownOnly && info.st_uid != ::geteuid()) return Refused(EPERM);
+  if (info.st_size > kMaxReadSize) return Refused(EFBIG);
   bytes.clear();
   bytes.resize(static_cast<size_t>(info.st_size));
   size_t filled = 0;
   for (;;) {
     if (filled == bytes.size()) {
-      if (filled > static_cast<size_t>(kMaxReadSize)) {
-        errno = EFBIG;
-        return TReadStatus::rsRefused;
-      }
+      if (filled > static_cast<size_t>(kMaxReadSize)) return Refused(EFBIG);
       bytes.resize(std::min(bytes.size() + 64 * 1024, static_cast<size_t>(kMaxReadSize) + 1));
     }
     const ssize_t got = ::read(fd.Get(), bytes.data() + filled, bytes.size() - filled);
