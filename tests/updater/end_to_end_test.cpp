@@ -308,6 +308,8 @@ TEST_F(StagingAreaTest, PlantedStagingFoldersAreNeverWrittenInto) {
       {"a file of the user's own", "echo x > QXCfgFileUpdate", "true", nullptr, {}},
       {"another user's kind folder", "mkdir -m 777 QXCfgFileUpdate", "mkdir -m 777 QXCfgFileUpdate/Styles", nullptr,
        {"QXCfgFileUpdate/Styles"}},
+      {"a kind folder that is a link of the user's own",
+       "mkdir -m 700 QXCfgFileUpdate mine && ln -s ../mine QXCfgFileUpdate/Styles", "true", nullptr, {"mine"}},
       {"both roots another user's", "true", "mkdir -m 777 QXCfgFileUpdate QXCfgFileUpdate-0", nullptr,
        {"QXCfgFileUpdate", "QXCfgFileUpdate-0"}},
       {"the user's own root left open, with a planted file", "mkdir -m 777 QXCfgFileUpdate QXCfgFileUpdate/Styles",
