@@ -130,6 +130,20 @@ TProcessResult RunProcess(const std::vector<std::string>& argv, const std::vecto
   return result;
 }
 
+std::string InChild(const std::function<bool()>& call) {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(call() ? 1 : 0);
+  for (int i = 0; i < 250; ++i) {
+    int status = 0;
+    if (::waitpid(child, &status, WNOHANG) == child)
+      return !WIFEXITED(status) ? "crashed" : WEXITSTATUS(status) ? "true" : "false";
+    ::usleep(20 * 1000);
+  }
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  return "blocked";
+}
+
 std::string Units(std::u16string_view text) {
   std::string out;
   char buffer[8];

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,6 +57,10 @@ struct TProcessResult {
 // inherited ones, and bare "NAME" entries that remove them.
 TProcessResult RunProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
                           const std::string& input = "", int timeoutSeconds = 30);
+
+// What `call` answered when run in a child process: "true" or "false",
+// "crashed", or "blocked" when the child had not ended after a few seconds.
+std::string InChild(const std::function<bool()>& call);
 
 // Printable form of wide text, one hexadecimal code unit after another, so
 // that a failing comparison shows what differs.

@@ -27,22 +27,6 @@ namespace fs = std::filesystem;
 using test::ReadBytes;
 using test::WriteBytes;
 
-// What `read` answered when run in a child process: "read" or "refused", or
-// "blocked" when the child had not ended after a few seconds.
-std::string InChild(const std::function<bool()>& read) {
-  const pid_t child = ::fork();
-  if (child == 0) ::_exit(read() ? 1 : 0);
-  for (int i = 0; i < 250; ++i) {
-    int status = 0;
-    if (::waitpid(child, &status, WNOHANG) == child)
-      return !WIFEXITED(status) ? "crashed" : WEXITSTATUS(status) ? "read" : "refused";
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  ::kill(child, SIGKILL);
-  ::waitpid(child, nullptr, 0);
-  return "blocked";
-}
-
 // A child process that waits until the object goes, on every path.
 class TRunningProcess {
  public:
@@ -162,11 +146,11 @@ TEST_F(StorageTest, FifoDeviceOrOversizedFileIsRefusedWithoutBlocking) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(InChild([&] {
+    EXPECT_EQ(test::InChild([&] {
                 std::string bytes;
                 return ReadDataFile(c.path, bytes, false);
               }),
-              "refused");
+              "false");
   }
 }
 
