@@ -15,9 +15,25 @@ namespace corvela::platform {
 // The separator of paths on disk.
 inline constexpr char16_t kPathDelim = u'/';
 
-// Reads the whole file. False when it cannot be opened or read (also for a
-// folder); `bytes` is then unspecified.
+// The largest file a read takes: sizes are signed 32-bit numbers in the
+// product's file formats.
+inline constexpr int64_t kMaxReadSize = INT32_MAX;
+
+// Reads the whole regular file. False when it cannot be opened or read, is
+// not a regular file (a folder, FIFO or device, which never blocks the
+// caller) or holds more than kMaxReadSize bytes; `bytes` is then unspecified.
 bool ReadWholeFile(const std::u16string& path, std::string& bytes);
+
+enum class TReadStatus { rsRead, rsMissing, rsRefused, rsFailed };
+
+// ReadWholeFile for folders that only the user may reach: a link is not
+// followed, and what is not a regular file of the user's own is refused
+// without being read.
+TReadStatus ReadOwnFile(const std::u16string& path, std::string& bytes);
+
+// What stands at `path` itself, a link not followed.
+enum class TEntryKind { ekMissing, ekOwnFile, ekOther };
+TEntryKind EntryKind(const std::u16string& path);
 
 // Replaces the file's content so that a crash at any moment leaves either the
 // old or the new content under `path`: the bytes go to a temporary file in the
@@ -25,7 +41,20 @@ bool ReadWholeFile(const std::u16string& path, std::string& bytes);
 // existing file keeps its permission bits. Protects against a crash of the
 // process or the system, not against a disk that lies about its flushes;
 // after a system crash a just-replaced file may still show its old content.
+//
+// The temporary is named "NAME.tmp<pid>-<n>" (NAME cut short where the whole
+// would pass the file-name limit). A successful replacement removes the
+// temporaries of `path` that writers which died left behind.
 bool ReplaceFile(const std::u16string& path, std::string_view bytes);
+
+// ReplaceFile with the temporary in `workFolder`, a folder on the same file
+// system that no reader of `path`'s folder looks into; whatever stands at
+// `path` is replaced, never followed. The file is private to the user.
+bool ReplaceFileVia(const std::u16string& workFolder, const std::u16string& path, std::string_view bytes);
+
+// Removes from `folder` the temporaries of writers that died or that are
+// clearly stale, never those of a running writer.
+void RemoveDeadTemporaries(const std::u16string& folder);
 
 // Copies `source` to `destination` with the same guarantee as ReplaceFile;
 // fails when `destination` exists and `overwrite` is false.
@@ -47,6 +76,15 @@ bool RemoveFile(const std::u16string& path);
 
 // Creates one folder; true also when it already exists as a folder.
 bool MakeDirectory(const std::u16string& path);
+
+enum class TPrivateFolder { pfReady, pfForeign, pfNotAFolder, pfFailed };
+
+// Makes `path` a folder that only the user can reach: created with access
+// for the user alone when missing; a folder of the user's own that is open
+// to others is closed, and the files other users put there meanwhile are
+// removed. pfForeign when another user owns what stands there, pfNotAFolder
+// for a link or anything else of the user's own; neither is changed.
+TPrivateFolder MakePrivateFolder(const std::u16string& path);
 
 struct TFileTime {
   int64_t Seconds;      // since 1970-01-01 UTC

@@ -17,4 +17,7 @@ std::u16string SpecialFolderPath(TSpecialFolder folder);
 // The user's temporary folder, with trailing separator.
 std::u16string TempFolderPath();
 
+// The user's identity as text, for naming a per-user folder beside a shared one.
+std::u16string UserIdText();
+
 }  // namespace corvela::platform

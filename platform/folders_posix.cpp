@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "platform/folders.h"
@@ -65,5 +66,7 @@ std::u16string TempFolderPath() {
   if (folder.back() != '/') folder += '/';
   return NativeToWide(folder);
 }
+
+std::u16string UserIdText() { return NativeToWide(std::to_string(::geteuid())); }
 
 }  // namespace corvela::platform

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -129,6 +130,20 @@ TProcessResult RunProcess(const std::vector<std::string>& argv, const std::vecto
   return result;
 }
 
+std::string InChild(const std::function<bool()>& call) {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(call() ? 1 : 0);
+  for (int i = 0; i < 250; ++i) {
+    int status = 0;
+    if (::waitpid(child, &status, WNOHANG) == child)
+      return !WIFEXITED(status) ? "crashed" : WEXITSTATUS(status) ? "true" : "false";
+    ::usleep(20 * 1000);
+  }
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  return "blocked";
+}
+
 std::string Units(std::u16string_view text) {
   std::string out;
   char buffer[8];
@@ -140,5 +155,23 @@ std::string Units(std::u16string_view text) {
 }
 
 std::filesystem::path BinFolder() { return std::filesystem::read_symlink("/proc/self/exe").parent_path(); }
+
+namespace {
+constexpr char kSetpriv[] = "/usr/bin/setpriv";
+}  // namespace
+
+std::optional<uid_t> OtherUserId() {
+  if (::geteuid() != 0 || ::access(kSetpriv, X_OK) != 0) return std::nullopt;
+  for (uid_t uid = 47000; uid < 48000; ++uid)
+    if (!::getpwuid(uid)) return uid;
+  return std::nullopt;
+}
+
+std::vector<std::string> AsUser(uid_t uid, const std::vector<std::string>& argv) {
+  const std::string id = std::to_string(uid);
+  std::vector<std::string> command{kSetpriv, "--reuid=" + id, "--regid=" + id, "--clear-groups"};
+  command.insert(command.end(), argv.begin(), argv.end());
+  return command;
+}
 
 }  // namespace corvela::test

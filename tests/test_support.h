@@ -5,6 +5,8 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,11 +58,23 @@ struct TProcessResult {
 TProcessResult RunProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
                           const std::string& input = "", int timeoutSeconds = 30);
 
+// What `call` answered when run in a child process: "true" or "false",
+// "crashed", or "blocked" when the child had not ended after a few seconds.
+std::string InChild(const std::function<bool()>& call);
+
 // Printable form of wide text, one hexadecimal code unit after another, so
 // that a failing comparison shows what differs.
 std::string Units(std::u16string_view text);
 
 // Folder of the running test binary; the programs under test are built there.
 std::filesystem::path BinFolder();
+
+// A numeric user id that no account uses, for acting as another user on this
+// machine; nothing when this process cannot switch users (it is not root,
+// or setpriv is missing).
+std::optional<uid_t> OtherUserId();
+
+// `argv` run as user and group `uid` without supplementary groups.
+std::vector<std::string> AsUser(uid_t uid, const std::vector<std::string>& argv);
 
 }  // namespace corvela::test

@@ -11,6 +11,7 @@
 #include "persistence/file_errors.h"
 #include "persistence/file_ops.h"
 #include "persistence/storage.h"
+#include "platform/files.h"
 #include "updater/records/staging_root.h"
 #include "updater/records/update_hash.h"
 #include "updater/update_endpoint.h"
@@ -42,14 +43,17 @@ std::u16string StagingFolder(TQXConfigFileType kind) { return StagingRoot() + Pr
 
 std::u16string DeletionMarkerName(const TQXConfigCfgFileUpdateEntry& entry) { return u"!" + entry.FileName() + u"!"; }
 
-std::string ReadStagedFile(const std::u16string& path) {
-  std::string data;
-  if (!ReadDataFile(path, data, false)) throw CreateLoadFileError(path);
-  return data;
+// Reads a staged copy only when it is a regular file of the user's own:
+// anything else is refused unread, so that the run replaces it (a link is
+// never followed, a FIFO never blocks).
+platform::TReadStatus ReadStagedFile(const std::u16string& path, std::string& data) {
+  const platform::TReadStatus status = platform::ReadOwnFile(path, data);
+  if (status == platform::TReadStatus::rsFailed) throw CreateLoadFileError(path);
+  return status;
 }
 
 void WriteStagedFile(const std::u16string& path, const std::string& data) {
-  if (!WriteDataFile(path, data, false)) throw CreateSaveFileError(path);
+  if (!WriteStagedBytes(path, data)) throw CreateSaveFileError(path);
 }
 
 void DeleteStagedFile(const std::u16string& path) {
@@ -197,10 +201,6 @@ void TCfgFileUpdateDownloader::LogUpdatesFound() {
              {FConfig.ActiveList.ValidCount(), FConfig.ActiveList.NewRevision()}));
 }
 
-void TCfgFileUpdateDownloader::EnsureFolder(const std::u16string& folder) {
-  if (!ForceDirectories(folder)) throw CreateCreateDirError(folder);
-}
-
 // ---- Lists ----
 
 void TCfgFileUpdateDownloader::RunAll() {
@@ -282,22 +282,23 @@ bool TCfgFileUpdateDownloader::LocalCopyMatches(uint32_t hash, const std::u16str
 // ---- Staging ----
 
 void TCfgFileUpdateDownloader::RunAllKinds() {
-  EnsureFolder(StagingRoot());
+  PrepareStagingRoot();
   for (TQXConfigFileType kind : kConfigFileTypes) ProcessKind(kind);
 }
 
 void TCfgFileUpdateDownloader::ProcessKind(TQXConfigFileType kind) {
   FCurrCfgType = kind;
   FCurrPathRel = StagingFolder(kind);
-  EnsureFolder(FCurrPathRel);
+  PrepareStagingFolder(FCurrPathRel);
   TQXConfigCfgFileUpdateEntries& entries = FConfig.ActiveList.Entries(kind);
   const int count = entries.Count();
   for (int i = 0; i < count; ++i) ProcessEntry(entries.ItemAt(i));
 }
 
 void TCfgFileUpdateDownloader::PrepareIndividualEntry(TQXConfigCfgFileUpdateEntry& entry) {
+  PrepareStagingRoot();
   FCurrPathRel = StagingFolder(FCurrCfgType);
-  EnsureFolder(FCurrPathRel);
+  PrepareStagingFolder(FCurrPathRel);
   ProcessEntry(entry);
 }
 
@@ -323,21 +324,22 @@ void TCfgFileUpdateDownloader::ProcessEntry(TQXConfigCfgFileUpdateEntry& entry) 
 
 void TCfgFileUpdateDownloader::ProcessDeletedEntry(const TQXConfigCfgFileUpdateEntry& entry,
                                                    const std::u16string& target) {
-  if (FileExists(target)) DeleteStagedFile(target);
+  if (platform::EntryKind(target) != platform::TEntryKind::ekMissing) DeleteStagedFile(target);
   Log(Message(u"%s deleted", entry.FileName()));
   const std::u16string marker = StagingPath(DeletionMarkerName(entry));
-  if (!FileExists(marker)) WriteStagedFile(marker, "");
+  // Anything but a marker file of the user's own is replaced by one.
+  if (platform::EntryKind(marker) != platform::TEntryKind::ekOwnFile) WriteStagedFile(marker, "");
 }
 
 void TCfgFileUpdateDownloader::ProcessPresentEntry(const TQXConfigCfgFileUpdateEntry& entry,
                                                    const std::u16string& target) {
-  if (FileExists(target)) {
-    if (DataMatchesEntry(ReadStagedFile(target), entry)) {
-      Log(Message(u"%s skipped", entry.FileName()));
-      return;
-    }
-    DeleteStagedFile(target);
+  std::string staged;
+  const platform::TReadStatus status = ReadStagedFile(target, staged);
+  if (status == platform::TReadStatus::rsRead && DataMatchesEntry(staged, entry)) {
+    Log(Message(u"%s skipped", entry.FileName()));
+    return;
   }
+  if (status != platform::TReadStatus::rsMissing) DeleteStagedFile(target);
   std::string data = FetchFileData(entry);
   if (!DataMatchesEntry(data, entry)) {
     Log(Message(u"%s, retry...", ChecksumError(entry.FileName())));

@@ -92,7 +92,6 @@ class TCfgFileUpdateDownloader {
   [[noreturn]] void Cancel() { throw EUserCanceled(); }
   void LogUpdatesFound();
   bool HasPendingList() const { return !FConfig.ActiveList.IsEmpty(); }
-  void EnsureFolder(const std::u16string& folder);
 
   // ---- Lists ----
   void RunAll();

@@ -1,6 +1,7 @@
 #include "persistence/file_ops.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -59,6 +60,14 @@ TEST_F(FileOpsTest, CopyHonoursOverwriteAndKeepsTheMode) {
   EXPECT_FALSE(std::filesystem::exists(FDir.Path() / "other"));
   // Nothing but the three files: no temporary copies left behind.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(FDir.Path()), {}), 3);
+}
+
+TEST_F(FileOpsTest, CopyFromAFifoOrDeviceFailsWithoutBlocking) {
+  ASSERT_EQ(::mkfifo((FDir.Path() / "pipe").c_str(), 0600), 0);
+  for (const std::u16string& source : {FDir.File("pipe"), std::u16string(u"/dev/zero")}) {
+    EXPECT_EQ(test::InChild([&] { return CopyFileLong(source, FDir.File("copy"), true); }), "false");
+    EXPECT_FALSE(std::filesystem::exists(FDir.Path() / "copy"));
+  }
 }
 
 TEST_F(FileOpsTest, CopyWorksForDeepLongPaths) {

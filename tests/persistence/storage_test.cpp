@@ -3,26 +3,74 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <set>
 #include <thread>
 
 #include "persistence/config_manager.h"
 #include "persistence/data_cipher.h"
 #include "persistence/file_errors.h"
+#include "platform/files.h"
 #include "tests/test_support.h"
 #include "util/unicode.h"
 
 namespace corvela {
 namespace {
 
+namespace fs = std::filesystem;
 using test::ReadBytes;
 using test::WriteBytes;
 
 const std::string kGoodXml = "<QXSys PropFormat=\"node\"><TQXConfigSys><LangCode>en</LangCode></TQXConfigSys></QXSys>\n";
+
+// A child process that waits until the object goes, on every path.
+class TRunningProcess {
+ public:
+  TRunningProcess() : FPid(::fork()) {
+    if (FPid == 0) {
+      ::pause();
+      ::_exit(0);
+    }
+  }
+  ~TRunningProcess() {
+    ::kill(FPid, SIGKILL);
+    ::waitpid(FPid, nullptr, 0);
+  }
+  TRunningProcess(const TRunningProcess&) = delete;
+  TRunningProcess& operator=(const TRunningProcess&) = delete;
+  pid_t Pid() const { return FPid; }
+
+ private:
+  pid_t FPid;
+};
+
+// A process number that no process has any more.
+pid_t DeadProcess() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  return child;
+}
+
+// The temporary name a writer with process number `pid` gives `name`,
+// cut short to the file-name limit.
+std::string TempName(const std::string& name, pid_t pid, int serial) {
+  const std::string suffix = ".tmp" + std::to_string(pid) + "-" + std::to_string(serial);
+  return name.substr(0, std::min(name.size(), 255 - suffix.size())) + suffix;
+}
+
+std::set<std::string> Temporaries(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.path().filename().string().find(".tmp") != std::string::npos) names.insert(entry.path().filename());
+  return names;
+}
 
 class StorageTest : public ::testing::Test {
  protected:
@@ -84,6 +132,64 @@ TEST_F(StorageTest, MissingFileOrFolderReadsFalseWithoutRecovery) {
   EXPECT_FALSE(ReadTextFile(FDir.File(""), text, true));
   EXPECT_EQ(text, u"unchanged");
   EXPECT_FALSE(ConfigManager().IsRestored(FDir.File("missing.dat")));
+}
+
+TEST_F(StorageTest, FifoDeviceOrOversizedFileIsRefusedWithoutBlocking) {
+  ASSERT_EQ(::mkfifo((FDir.Path() / "pipe.dat").c_str(), 0600), 0);
+  WriteBytes(FDir.Path() / "huge.dat", "");
+  fs::resize_file(FDir.Path() / "huge.dat", platform::kMaxReadSize + 1);  // sparse: takes no room
+  const struct {
+    const char* name;
+    std::u16string path;
+  } cases[] = {
+      {"FIFO without a writer", FDir.File("pipe.dat")},
+      {"endless device", u"/dev/zero"},
+      {"file past the 32-bit size", FDir.File("huge.dat")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(test::InChild([&] {
+                std::string bytes;
+                return ReadDataFile(c.path, bytes, false);
+              }),
+              "false");
+  }
+}
+
+// Writers killed mid-write leave their temporaries; the next write of the
+// same file removes them, but never a running writer's or another file's.
+// A name at the file-name limit can be written and is cleaned up the same way.
+TEST_F(StorageTest, NextWriteRemovesTheTemporariesOfKilledWriters) {
+  const TRunningProcess running;
+  ASSERT_GT(running.Pid(), 0);
+  const std::string content(32 << 20, 'x');
+  for (const std::string& name : {std::string("UserConfig.dat"), std::string(251, 'n') + ".dat"}) {
+    SCOPED_TRACE(name.size());
+    for (const auto& entry : fs::directory_iterator(FDir.Path())) fs::remove(entry.path());
+    const std::u16string file = FDir.File(name);
+    ASSERT_TRUE(WriteDataFile(file, "old", false));
+    for (int round = 0; round < 50 && Temporaries(FDir.Path()).empty(); ++round) {
+      const pid_t writer = ::fork();
+      ASSERT_GE(writer, 0);
+      if (writer == 0) {
+        for (;;) WriteDataFile(file, content, false);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2 + round));
+      ::kill(writer, SIGKILL);
+      ::waitpid(writer, nullptr, 0);
+    }
+    ASSERT_FALSE(Temporaries(FDir.Path()).empty()) << "no writer was killed mid-write";
+    const std::string live = TempName(name, running.Pid(), 1);
+    const std::string stale = TempName(name, running.Pid(), 2);
+    const std::string others = TempName("Other.dat", DeadProcess(), 0);
+    for (const std::string& temp : {TempName(name, DeadProcess(), 0), live, stale, others})
+      WriteBytes(FDir.Path() / temp, "partial");
+    fs::last_write_time(FDir.Path() / stale, fs::file_time_type::clock::now() - std::chrono::hours(48));
+
+    ASSERT_TRUE(WriteDataFile(file, "new", false));
+    EXPECT_EQ(ReadBytes(FDir.Path() / name), "new");
+    EXPECT_EQ(Temporaries(FDir.Path()), (std::set<std::string>{live, others}));
+  }
 }
 
 TEST_F(StorageTest, WriteIntoMissingFolderFailsAndCreatesNothing) {

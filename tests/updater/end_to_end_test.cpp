@@ -1,7 +1,13 @@
 // The real CfgUpdater against the real CfgUpdateServer on loopback.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <chrono>
+#include <map>
 #include <memory>
+#include <optional>
+#include <random>
 
 #include "net/proxy.h"
 #include "persistence/data_cipher.h"
@@ -17,6 +23,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The folders of one installation: its data folder and its temporary folder.
+struct TInstallation {
+  fs::path Data;
+  fs::path Temp;
+  fs::path ConfigFolder() const { return Data / "Corvela/Config"; }
+};
+
 class EndToEndTest : public ::testing::Test {
  protected:
   EndToEndTest() {
@@ -24,7 +37,8 @@ class EndToEndTest : public ::testing::Test {
     fs::create_directories(FDir.Path() / "tmp");
   }
 
-  fs::path ConfigFolder() const { return FDir.Path() / "data/Corvela/Config"; }
+  TInstallation Home() const { return {FDir.Path() / "data", FDir.Path() / "tmp"}; }
+  fs::path ConfigFolder() const { return Home().ConfigFolder(); }
   fs::path Staged(const std::string& relative) const { return FDir.Path() / "tmp/QXCfgFileUpdate" / relative; }
   fs::path Tree() const { return FDir.Path() / "tree"; }
   fs::path Repository() const { return FDir.Path() / "repo"; }
@@ -42,18 +56,26 @@ class EndToEndTest : public ::testing::Test {
     return std::make_unique<test::TUpdateServerProcess>(Repository(), std::vector<std::string>{"--cgi", "cfgupdate.cgi"});
   }
   void Settings(const std::string& url, const std::string& servers = "") const {
-    test::WriteBytes(ConfigFolder() / "SysConfig.dat",
+    SettingsAt(ConfigFolder(), url, servers);
+  }
+  static void SettingsAt(const fs::path& configFolder, const std::string& url, const std::string& servers = "") {
+    fs::create_directories(configFolder);
+    test::WriteBytes(configFolder / "SysConfig.dat",
                      EncodeData("<QXSys PropFormat=\"node\"><TQXConfigSys><LangCode>en</LangCode>"
                                 "<URLCfgFileUpdate>" + url + "</URLCfgFileUpdate>"
                                 "<URLCfgFileUpdateCGI>cfgupdate.cgi</URLCfgFileUpdateCGI>"
                                 "<_ServersAvailable>" + servers + "</_ServersAvailable>"
                                 "</TQXConfigSys></QXSys>\n"));
   }
-  test::TProcessResult CfgUpdater(const std::vector<std::string>& args = {}) const {
-    std::vector<std::string> argv{(test::BinFolder() / "CfgUpdater").string()};
+  test::TProcessResult CfgUpdater(const std::vector<std::string>& args = {}) const { return CfgUpdaterAt(Home(), args); }
+  // A run for `installation`, started through `launcher` (setpriv, timeout) when given.
+  static test::TProcessResult CfgUpdaterAt(const TInstallation& installation, const std::vector<std::string>& args,
+                                           const std::vector<std::string>& launcher = {}) {
+    std::vector<std::string> argv = launcher;
+    argv.push_back((test::BinFolder() / "CfgUpdater").string());
     argv.insert(argv.end(), args.begin(), args.end());
-    return test::RunProcess(argv, {"XDG_DATA_HOME=" + (FDir.Path() / "data").string(),
-                                   "TMPDIR=" + (FDir.Path() / "tmp").string(), "http_proxy", "HTTP_PROXY",
+    return test::RunProcess(argv, {"XDG_DATA_HOME=" + installation.Data.string(),
+                                   "TMPDIR=" + installation.Temp.string(), "http_proxy", "HTTP_PROXY",
                                    "all_proxy", "ALL_PROXY"},
                             "", 60);
   }
@@ -200,6 +222,208 @@ TEST_F(EndToEndTest, ProxyFromTheProxyListCarriesTheRun) {
   ASSERT_EQ(run.ExitCode, 0) << run.Out;
   EXPECT_EQ(test::ReadBytes(Staged("Filters/F.qxf")), "f2");
   EXPECT_NE(proxy.Log().find("cfgupdate.cgi"), std::string::npos) << proxy.Log();
+}
+
+// ---- The staging area on a machine shared by several users ----
+
+class StagingAreaTest : public EndToEndTest {
+ protected:
+  StagingAreaTest() {
+    // The temporary folder is shared like /tmp: open to all, sticky.
+    fs::permissions(FDir.Path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    ShareTemp();
+  }
+
+  void ShareTemp() const {
+    fs::remove_all(Home().Temp);
+    fs::create_directory(Home().Temp);
+    fs::permissions(Home().Temp, fs::perms::all | fs::perms::sticky_bit);
+  }
+  // Runs a shell script in the temporary folder, as the other user when asked.
+  void Plant(const std::string& script, bool asOther) const {
+    const std::vector<std::string> command{"/bin/sh", "-c", "cd '" + Home().Temp.string() + "' && " + script};
+    const auto result = test::RunProcess(asOther ? test::AsUser(*FOther, command) : command);
+    ASSERT_EQ(result.ExitCode, 0) << script << "\n" << result.Err;
+  }
+  // Publishes "Styles/A.qxs" in a second revision and serves it.
+  std::unique_ptr<test::TUpdateServerProcess> ServeOneChange() {
+    Put("Styles/A.qxs", "a");
+    Publish();
+    Put("Styles/A.qxs", "a2");
+    Publish();
+    auto server = Serve();
+    Settings(server->BaseUrl());
+    return server;
+  }
+  static fs::perms Mode(const fs::path& path) { return fs::symlink_status(path).permissions() & fs::perms::mask; }
+  static std::vector<std::string> Entries(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  const std::optional<uid_t> FOther = test::OtherUserId();
+};
+
+TEST_F(StagingAreaTest, SecondUserOfTheMachineUpdatesBesideTheFirst) {
+  if (!FOther) GTEST_SKIP() << "needs root and setpriv to act as another user";
+  const auto server = ServeOneChange();
+  ASSERT_EQ(CfgUpdater({"lastrev=1"}).ExitCode, 0);
+  const auto first = CfgUpdater();
+  ASSERT_EQ(first.ExitCode, 0) << first.Out;
+  EXPECT_EQ(Mode(Staged("")), fs::perms::owner_all);
+  EXPECT_EQ(Mode(Staged("Styles")), fs::perms::owner_all);
+
+  const TInstallation other{FDir.Path() / "other", Home().Temp};
+  SettingsAt(other.ConfigFolder(), server->BaseUrl());
+  const std::string id = std::to_string(*FOther);
+  ASSERT_EQ(test::RunProcess({"/bin/chown", "-R", id + ":" + id, other.Data.string()}).ExitCode, 0);
+  ASSERT_EQ(CfgUpdaterAt(other, {"lastrev=1"}, test::AsUser(*FOther, {})).ExitCode, 0);
+  const auto second = CfgUpdaterAt(other, {}, test::AsUser(*FOther, {}));
+  ASSERT_EQ(second.ExitCode, 0) << second.Out << second.Err;
+  const fs::path theirs = Home().Temp / ("QXCfgFileUpdate-" + id);
+  EXPECT_EQ(test::ReadBytes(theirs / "Styles/A.qxs"), "a2");
+  EXPECT_EQ(Mode(theirs), fs::perms::owner_all);
+  EXPECT_EQ(test::ReadBytes(Staged("Styles/A.qxs")), "a2");
+}
+
+TEST_F(StagingAreaTest, PlantedStagingFoldersAreNeverWrittenInto) {
+  if (!FOther) GTEST_SKIP() << "needs root and setpriv to act as another user";
+  const auto server = ServeOneChange();
+  ASSERT_EQ(CfgUpdater({"lastrev=1"}).ExitCode, 0);
+  const std::string refused = "refused: it is a link, not a folder, or belongs to another user";
+  const struct {
+    const char* name;
+    const char* byUser;   // planted by the running user
+    const char* byOther;  // then by the other user
+    const char* stagedIn;  // root that receives the file, none when the run is refused
+    std::vector<std::string> untouched;  // planted folders that must stay as planted
+  } cases[] = {
+      {"another user's root", "true", "mkdir -m 777 QXCfgFileUpdate QXCfgFileUpdate/Styles", "QXCfgFileUpdate-0",
+       {"QXCfgFileUpdate"}},
+      {"another user's link", "true", "mkdir -m 777 theirs && ln -s theirs QXCfgFileUpdate", "QXCfgFileUpdate-0",
+       {"theirs"}},
+      {"a link of the user's own", "mkdir mine && ln -s mine QXCfgFileUpdate", "true", nullptr, {"mine"}},
+      {"a file of the user's own", "echo x > QXCfgFileUpdate", "true", nullptr, {}},
+      {"another user's kind folder", "mkdir -m 777 QXCfgFileUpdate", "mkdir -m 777 QXCfgFileUpdate/Styles", nullptr,
+       {"QXCfgFileUpdate/Styles"}},
+      {"a kind folder that is a link of the user's own",
+       "mkdir -m 700 QXCfgFileUpdate mine && ln -s ../mine QXCfgFileUpdate/Styles", "true", nullptr, {"mine"}},
+      {"both roots another user's", "true", "mkdir -m 777 QXCfgFileUpdate QXCfgFileUpdate-0", nullptr,
+       {"QXCfgFileUpdate", "QXCfgFileUpdate-0"}},
+      {"the user's own root left open, with a planted file", "mkdir -m 777 QXCfgFileUpdate QXCfgFileUpdate/Styles",
+       "echo evil > QXCfgFileUpdate/Styles/Evil.qxs", "QXCfgFileUpdate", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShareTemp();
+    Plant(c.byUser, false);
+    Plant(c.byOther, true);
+    std::map<std::string, std::vector<std::string>> planted;
+    for (const std::string& folder : c.untouched) planted[folder] = Entries(Home().Temp / folder);
+    const auto run = CfgUpdater();
+    for (const std::string& folder : c.untouched) EXPECT_EQ(Entries(Home().Temp / folder), planted[folder]) << folder;
+    if (!c.stagedIn) {
+      EXPECT_EQ(run.ExitCode, 1);
+      EXPECT_NE(run.Out.find(refused), std::string::npos) << run.Out;
+      continue;
+    }
+    ASSERT_EQ(run.ExitCode, 0) << run.Out;
+    const fs::path root = Home().Temp / c.stagedIn;
+    EXPECT_EQ(test::ReadBytes(root / "Styles/A.qxs"), "a2");
+    EXPECT_EQ(Entries(root / "Styles"), std::vector<std::string>{"A.qxs"});
+    EXPECT_EQ(Mode(root), fs::perms::owner_all);
+    EXPECT_EQ(Mode(root / "Styles"), fs::perms::owner_all);
+  }
+}
+
+TEST_F(StagingAreaTest, StagedPathsThatAreNoFilesAreReplacedUnread) {
+  Put("Styles/A.qxs", "a");
+  Put("Filters/D.qxf", "d");
+  Publish();
+  Put("Styles/A.qxs", "a2");
+  Put("Styles/B.qxs", "b2");
+  fs::remove(Tree() / "Filters/D.qxf");
+  Publish();
+  const auto server = Serve();
+  Settings(server->BaseUrl());
+  ASSERT_EQ(CfgUpdater({"lastrev=1"}).ExitCode, 0);
+  // Outside files that a followed link would read or overwrite.
+  test::WriteBytes(FDir.Path() / "outside-b", "b2");
+  test::WriteBytes(FDir.Path() / "outside-marker", "keep");
+  fs::create_directories(Staged("Styles"));
+  fs::create_directories(Staged("Filters"));
+  ASSERT_EQ(::mkfifo(Staged("Styles/A.qxs").c_str(), 0600), 0);
+  fs::create_symlink(FDir.Path() / "outside-b", Staged("Styles/B.qxs"));  // right content behind a link
+  fs::create_symlink(FDir.Path() / "outside-marker", Staged("Filters/!D.qxf!"));
+
+  const auto run = test::RunProcess(
+      {(test::BinFolder() / "CfgUpdater").string()},
+      {"XDG_DATA_HOME=" + Home().Data.string(), "TMPDIR=" + Home().Temp.string(), "http_proxy", "HTTP_PROXY"}, "", 20);
+  ASSERT_EQ(run.ExitCode, 0) << "a run that blocks is killed: " << run.Out;
+  for (const char* staged : {"Styles/A.qxs", "Styles/B.qxs", "Filters/!D.qxf!"})
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Staged(staged)))) << staged;
+  EXPECT_EQ(test::ReadBytes(Staged("Styles/A.qxs")), "a2");
+  EXPECT_EQ(test::ReadBytes(Staged("Styles/B.qxs")), "b2");
+  EXPECT_EQ(test::ReadBytes(Staged("Filters/!D.qxf!")), "");
+  EXPECT_EQ(test::ReadBytes(FDir.Path() / "outside-b"), "b2");
+  EXPECT_EQ(test::ReadBytes(FDir.Path() / "outside-marker"), "keep");
+}
+
+// The staging tree as the application would take it: every path with the
+// content of its file.
+std::map<std::string, std::string> StagedTree(const fs::path& root) {
+  std::map<std::string, std::string> tree;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    const std::string relative = fs::relative(entry.path(), root).string();
+    tree[relative] = entry.is_symlink()        ? "<link>"
+                     : entry.is_directory()    ? "<folder>"
+                     : entry.is_regular_file() ? test::ReadBytes(entry.path())
+                                               : "<other>";
+  }
+  return tree;
+}
+
+TEST_F(StagingAreaTest, RunsKilledAtAnyMomentLeaveNothingTheApplicationWouldTake) {
+  Put("Filters/Gone.qxf", "gone");
+  Publish();
+  fs::remove(Tree() / "Filters/Gone.qxf");
+  for (int i = 0; i < 300; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "Styles/f%04d.qxs", i);
+    Put(name, std::string(2000 + i, static_cast<char>('a' + i % 26)));
+  }
+  Publish();
+  const auto server = Serve();
+
+  // The tree of an uninterrupted run, and how long such a run takes.
+  const TInstallation reference{FDir.Path() / "reference-data", FDir.Path() / "reference-tmp"};
+  SettingsAt(reference.ConfigFolder(), server->BaseUrl());
+  ASSERT_EQ(CfgUpdaterAt(reference, {"lastrev=1"}).ExitCode, 0);
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_EQ(CfgUpdaterAt(reference, {}).ExitCode, 0);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+
+  Settings(server->BaseUrl());
+  ASSERT_EQ(CfgUpdater({"lastrev=1"}).ExitCode, 0);
+  std::mt19937 random(std::random_device{}());
+  std::uniform_real_distribution<double> moment(0.0, seconds);
+  std::string kills;
+  for (int trial = 0; trial < 12; ++trial) {
+    char after[32];
+    std::snprintf(after, sizeof after, "%.3f", moment(random));
+    kills += std::string(after) + " ";
+    // In the foreground, timeout kills the run alone and reaps it.
+    CfgUpdaterAt(Home(), {}, {"/usr/bin/timeout", "--foreground", "--signal=KILL", after});
+  }
+  SCOPED_TRACE("killed after " + kills + "seconds");
+  const auto complete = CfgUpdater();
+  ASSERT_EQ(complete.ExitCode, 0) << complete.Out;
+  EXPECT_EQ(StagedTree(Staged("")), StagedTree(reference.Temp / "QXCfgFileUpdate"));
+  // The files the complete run rewrote lost their dead writers' temporaries too.
+  for (const auto& entry : fs::directory_iterator(ConfigFolder()))
+    EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
 }
 
 }  // namespace

@@ -1,15 +1,39 @@
-// The staging area: the temporary folder + "QXCfgFileUpdate/", where a run
-// leaves the downloaded files and deletion markers for the application.
+// The staging area, where a run leaves the downloaded files and deletion
+// markers for the application, one folder per kind.
+//
+// Its root is the temporary folder + "QXCfgFileUpdate/", private to the user
+// (mode 0700). The temporary folder may be shared by all users, so when
+// something of another user stands at that path the root is the temporary
+// folder + "QXCfgFileUpdate-<uid>/" instead; the application finds the
+// staged files by the same rule. Temporaries of the writes live in the
+// root's work folder ".work/", which is no kind folder, so that the
+// application never sees one under a name it would take.
 #pragma once
 
 #include <string>
 
 namespace corvela {
 
-// Computed once when the module starts; empty before and after.
+// The temporary folder + "QXCfgFileUpdate/" from module start-up, switched to
+// the per-user root by PrepareStagingRoot when another user owns that path;
+// empty before start-up and after shut-down.
 const std::u16string& StagingRoot();
 
 void StartStagingRootModule();
 void StopStagingRootModule();
+
+// Makes the root ready for a run: chooses it by the rule above, creates it
+// private or closes it, and removes the temporaries that ended runs left in
+// its work folder. Raises EDirectoryError when it cannot be created or is a
+// link or no folder.
+void PrepareStagingRoot();
+
+// Makes a kind folder below the prepared root private, with the errors of
+// PrepareStagingRoot.
+void PrepareStagingFolder(const std::u16string& folder);
+
+// Replaces a staged file through the work folder, never following what
+// stands at `path`; false when it cannot.
+bool WriteStagedBytes(const std::u16string& path, const std::string& bytes);
 
 }  // namespace corvela
