@@ -38,8 +38,9 @@ class TServerSelector : public std::enable_shared_from_this<TServerSelector> {
   std::u16string FFastest;
 };
 
-// Waits until every probe thread has ended; called before the transport
-// library is shut down at program end.
+// Waits until every probe thread has ended, at program end. A probe ends
+// within its 3 s time-out plus a second of grace; this waits no longer than
+// that after the latest probe started.
 void WaitForServerProbes();
 
 }  // namespace corvela
