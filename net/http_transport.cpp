@@ -17,8 +17,8 @@ namespace {
 using TClock = std::chrono::steady_clock;
 
 constexpr int kDeadlineMs = 10 * 60 * 1000;
-// The most a body of unknown limit gets reserved on its Content-Length.
-constexpr size_t kMaxReserve = size_t{16} << 20;
+// The most a body without limit gets reserved on its Content-Length.
+constexpr size_t kMaxReserve = size_t{1} << 30;
 
 struct TEasyFree {
   void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
@@ -69,9 +69,9 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
 }
 
 int ErrnoOf(CURLcode code, long osErrno) {
-  if (code == CURLE_OPERATION_TIMEDOUT) return ETIMEDOUT;
   if (osErrno != 0) return static_cast<int>(osErrno);
   switch (code) {
+    case CURLE_OPERATION_TIMEDOUT: return ETIMEDOUT;
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY: return EHOSTUNREACH;
     case CURLE_COULDNT_CONNECT: return ECONNREFUSED;
@@ -162,8 +162,6 @@ struct THttpTransport::TCall {
     RequestSentReported = true;
     if (Owner.OnRequestSent && !RequestText.empty()) Owner.OnRequestSent(RequestText);
   }
-  bool Failed() const { return Error || TooLarge; }
-
   // Runs a callback's work; false when it raised.
   template <class TWork>
   bool Guarded(TWork work) noexcept {

@@ -38,9 +38,9 @@ class TServerSelector : public std::enable_shared_from_this<TServerSelector> {
   std::u16string FFastest;
 };
 
-// Waits until every probe thread has ended, at program end. A probe ends
-// within its 3 s time-out plus a second of grace; this waits no longer than
-// that after the latest probe started.
+// Waits until every probe thread has ended, at program end. A probe's
+// request ends within 4 s (its 3 s time-out and a second of grace), so this
+// waits at most 5 s after the latest probe started.
 void WaitForServerProbes();
 
 }  // namespace corvela
