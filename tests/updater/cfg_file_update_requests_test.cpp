@@ -134,10 +134,10 @@ TEST_F(UpdateRequestsTest, ABrokenGzipBodyIsAFailedAnswer) {
   std::string inflated;
   EXPECT_THROW(DecompressData(cut, inflated), EDecompressionError);
   EXPECT_THROW(DecompressData(garbage, inflated), EDecompressionError);
-  for (const std::string& body : {cut, garbage}) {
-    Serve("/update/cgi-bin/cfgupdate.cgi", body, "gzip");
-    EXPECT_EQ(FDownloader.FetchListData(1), "");
-  }
+  Serve("/update/cgi-bin/cfgupdate.cgi", cut, "gzip");
+  Serve("/update/Styles/Garbled.qxs.r1", garbage, "gzip");
+  EXPECT_EQ(FDownloader.FetchListData(1), "");
+  EXPECT_EQ(FDownloader.FetchFileData(Entry(u"Styles\\", u"Garbled.qxs", 1)), "");
 }
 
 TEST_F(UpdateRequestsTest, InflationStopsAtTheLimit) {
@@ -177,10 +177,9 @@ TEST_F(UpdateRequestsTest, OversizedAnswersAreFailedAnswers) {
   };
   std::mutex lock;
   TAnswer current;
-  std::shared_ptr<test::TSendRecord> record;
   auto serve = [&](const httplib::Request&, httplib::Response& res) {
     std::lock_guard guard(lock);
-    current(res, record);
+    current(res, std::make_shared<test::TSendRecord>());
   };
   FOrigin.Get("/update/cgi-bin/cfgupdate.cgi", serve);
   FOrigin.Get("/update/Styles/Big.qxs.r2", serve);
@@ -189,7 +188,6 @@ TEST_F(UpdateRequestsTest, OversizedAnswersAreFailedAnswers) {
     {
       std::lock_guard guard(lock);
       current = c.answer;
-      record = std::make_shared<test::TSendRecord>();
     }
     const std::string body = c.list ? FDownloader.FetchListData(1) : FDownloader.FetchFileData(file);
     EXPECT_EQ(body.size(), c.taken);
