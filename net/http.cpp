@@ -34,6 +34,13 @@ std::u16string Lines(const std::vector<std::string>& lines) {
   return text;
 }
 
+// The same for a log: no credentials in it.
+std::u16string LoggedLines(const std::vector<std::string>& lines) {
+  std::u16string text;
+  for (const std::string& line : lines) text.append(NativeToWide(LoggedHeaderLine(line))).append(u"\r\n");
+  return text;
+}
+
 // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" of a new random GUID.
 std::string NewGuidText() {
   unsigned char bytes[16];
@@ -80,12 +87,12 @@ THttp::~THttp() {
 
 void THttp::HookTransport() {
   FHttp->OnConnecting = [this](const std::vector<std::string>& lines) {
-    Log(Translate(u"Connecting, Request:\r\n\r\n") + Lines(lines));
+    Log(Translate(u"Connecting, Request:\r\n\r\n") + LoggedLines(lines));
   };
   FHttp->OnConnected = [this] { Log(Translate(u"Connected")); };
   FHttp->OnRequestSent = [this](std::string_view text) { Log(Translate(u"Request Sent") + NativeToWide(text)); };
   FHttp->OnDocumentRead = [this] {
-    Log(Translate(u"Response Recieved:\r\n\r\n") + Lines(FHttp->Headers));
+    Log(Translate(u"Response Recieved:\r\n\r\n") + LoggedLines(FHttp->Headers));
     if (OnReadDocument) OnReadDocument(*FHttp);
   };
 }
@@ -156,8 +163,12 @@ void THttp::PostSOAP(std::u16string_view url, std::string_view data, std::u16str
 void THttp::Abort() { FHttp->Abort(); }
 
 void THttp::Execute(std::string_view method, std::u16string_view url, int hops) {
-  if (AutoReferer && !FURL.empty()) FHttp->Referer = FURL;
-  const std::string target = WideToNative(ExpandURL(url, NativeToWide(FHttp->Referer)));
+  // Links resolve against the previous URL itself; the Referer that names
+  // it to the next server carries no credentials.
+  const bool chained = AutoReferer && !FURL.empty();
+  const std::u16string base = NativeToWide(chained ? FURL : FHttp->Referer);
+  if (chained) FHttp->Referer = WideToNative(RefererURL(base));
+  const std::string target = WideToNative(ExpandURL(url, base));
   FLastExecuteFailureSockErr = 0;
   if (StartsText(NativeToWide(target.substr(0, 6)), u"https:") && !HttpTransportHasTls()) return FailRequest();
   FHttp->ResetStop();

@@ -5,14 +5,20 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
+#include <exception>
 #include <mutex>
 
 namespace corvela {
 namespace {
 
 using TClock = std::chrono::steady_clock;
+
+constexpr int kDeadlineMs = 10 * 60 * 1000;
+// The most a body without limit gets reserved on its Content-Length.
+constexpr size_t kMaxReserve = size_t{1} << 30;
 
 struct TEasyFree {
   void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
@@ -78,7 +84,41 @@ bool EnvFlag(const char* name) {
   return value && std::string_view(value) == "1";
 }
 
+bool IsSecretHeader(std::string_view line) {
+  if (line.find(':') == std::string_view::npos) return false;
+  const std::string_view name = LineName(line);
+  return SameName(name, "authorization") || SameName(name, "proxy-authorization") || SameName(name, "cookie") ||
+         SameName(name, "set-cookie");
+}
+
+// Header text as the library sent it, line ends kept, secrets hidden.
+void AppendLoggedHeaders(std::string& text, std::string_view headers) {
+  while (!headers.empty()) {
+    const size_t end = headers.find('\n');
+    const std::string_view line = headers.substr(0, end == std::string_view::npos ? headers.size() : end + 1);
+    std::string_view content = line;
+    while (!content.empty() && (content.back() == '\n' || content.back() == '\r')) content.remove_suffix(1);
+    if (IsSecretHeader(content)) text.append(LoggedHeaderLine(content)).append(line.substr(content.size()));
+    else text.append(line);
+    headers.remove_prefix(line.size());
+  }
+}
+
 }  // namespace
+
+std::string LoggedHeaderLine(std::string_view line) {
+  if (!IsSecretHeader(line)) return std::string(line);
+  return std::string(line.substr(0, line.find(':'))).append(": ***");
+}
+
+int DefaultHttpDeadlineMs() {
+  const char* value = std::getenv("CORVELA_HTTP_DEADLINE_MS");
+  if (!value) return kDeadlineMs;
+  const std::string_view text(value);
+  int milliseconds = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), milliseconds);
+  return error == std::errc() && end == text.data() + text.size() && milliseconds > 0 ? milliseconds : kDeadlineMs;
+}
 
 const std::string* TNameValueList::Find(std::string_view name) const {
   for (const auto& [n, v] : FEntries)
@@ -110,9 +150,11 @@ struct THttpTransport::THandles {
   std::unique_ptr<CURL, TEasyFree> Easy{curl_easy_init()};
 };
 
-// What the library's callbacks collect during one call.
+// What the library's callbacks collect during one call. No exception may
+// pass through the library: each callback keeps the first one and ends the
+// transfer, and HTTPMethod raises it once the library has returned.
 struct THttpTransport::TCall {
-  explicit TCall(THttpTransport& owner) : Owner(owner) {}
+  TCall(THttpTransport& owner, bool head) : Owner(owner), Head(head) {}
 
   void Touch() { LastActivity = TClock::now(); }
   void ReportRequestSent() {
@@ -120,40 +162,70 @@ struct THttpTransport::TCall {
     RequestSentReported = true;
     if (Owner.OnRequestSent && !RequestText.empty()) Owner.OnRequestSent(RequestText);
   }
+  // Runs a callback's work; false when it raised.
+  template <class TWork>
+  bool Guarded(TWork work) noexcept {
+    try {
+      work();
+      return true;
+    } catch (...) {
+      if (!Error) Error = std::current_exception();
+      return false;
+    }
+  }
+
+  // Whether a body of `size` bytes is more than the caller takes.
+  bool Exceeds(size_t size) const { return Owner.MaxBodySize != 0 && size > Owner.MaxBodySize; }
+
+  void TakeHeader(std::string_view line) {
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+    if (line.starts_with("HTTP/")) {
+      // A new answer (after "100 Continue" or a proxy's) replaces the former.
+      ReportRequestSent();
+      Headers.clear();
+      const size_t space = line.find(' ');
+      const std::string_view rest = space == std::string_view::npos ? std::string_view() : line.substr(space + 1);
+      Code = std::atoi(std::string(rest.substr(0, 3)).c_str());
+    } else if (!line.empty()) {
+      Headers.emplace_back(line);
+      if (!Head && SameName(LineName(line), "content-length")) {
+        // The announced size is the sender's claim: refused when too large,
+        // and never reserved beyond what the caller takes.
+        const size_t announced = std::strtoull(std::string(LineValue(line)).c_str(), nullptr, 10);
+        if (Exceeds(announced)) TooLarge = true;
+        else Body.reserve(std::min(announced, Owner.MaxBodySize != 0 ? Owner.MaxBodySize : kMaxReserve));
+      }
+    }
+  }
 
   static size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     auto& call = *static_cast<TCall*>(user);
     call.Touch();
-    std::string_view line(data, size * count);
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
-    if (line.starts_with("HTTP/")) {
-      // A new answer (after "100 Continue" or a proxy's) replaces the former.
-      call.ReportRequestSent();
-      call.Headers.clear();
-      const size_t space = line.find(' ');
-      const std::string_view rest = space == std::string_view::npos ? std::string_view() : line.substr(space + 1);
-      call.Code = std::atoi(std::string(rest.substr(0, 3)).c_str());
-    } else if (!line.empty()) {
-      call.Headers.emplace_back(line);
-      if (SameName(LineName(line), "content-length"))
-        call.Body.reserve(std::min<size_t>(std::strtoull(std::string(LineValue(line)).c_str(), nullptr, 10),
-                                           size_t{1} << 30));
-    }
-    return size * count;
+    const bool taken = call.Guarded([&] { call.TakeHeader(std::string_view(data, size * count)); });
+    return taken && !call.TooLarge ? size * count : 0;
   }
 
   static size_t OnBody(char* data, size_t size, size_t count, void* user) {
     auto& call = *static_cast<TCall*>(user);
     call.Touch();
-    call.Body.append(data, size * count);
-    return size * count;
+    if (call.Exceeds(call.Body.size() + size * count)) {
+      call.TooLarge = true;
+      return 0;
+    }
+    return call.Guarded([&] { call.Body.append(data, size * count); }) ? size * count : 0;
   }
 
   static int OnDebug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
     auto& call = *static_cast<TCall*>(user);
     if (type == CURLINFO_HEADER_OUT || type == CURLINFO_DATA_OUT) {
       call.Touch();
-      if (call.Owner.OnRequestSent) call.RequestText.append(data, size);
+      // Its result is not looked at: a failure here ends the transfer from
+      // the loop in HTTPMethod.
+      if (call.Owner.OnRequestSent)
+        call.Guarded([&] {
+          if (type == CURLINFO_HEADER_OUT) AppendLoggedHeaders(call.RequestText, std::string_view(data, size));
+          else call.RequestText.append(data, size);
+        });
     } else if (type == CURLINFO_DATA_IN) {
       call.Touch();
     }
@@ -163,17 +235,23 @@ struct THttpTransport::TCall {
   static int OnConnected(void* user, char*, char*, int, int) {
     auto& call = *static_cast<TCall*>(user);
     call.Touch();
-    if (call.Owner.OnConnected) call.Owner.OnConnected();
-    return CURL_PREREQFUNC_OK;
+    const bool reported = call.Guarded([&] {
+      if (call.Owner.OnConnected) call.Owner.OnConnected();
+    });
+    return reported ? CURL_PREREQFUNC_OK : CURL_PREREQFUNC_ABORT;
   }
 
   THttpTransport& Owner;
+  const bool Head;
   TClock::time_point LastActivity = TClock::now();
   std::vector<std::string> Headers;
   std::string Body;
   std::string RequestText;
   bool RequestSentReported = false;
   int Code = 0;
+  // The answer is, or says it will be, larger than MaxBodySize.
+  bool TooLarge = false;
+  std::exception_ptr Error;
 };
 
 THttpTransport::THttpTransport() {
@@ -271,7 +349,7 @@ bool THttpTransport::HTTPMethod(std::string_view method, std::string_view url) {
 
   CURL* easy = FHandles->Easy.get();
   curl_easy_reset(easy);
-  TCall call(*this);
+  TCall call(*this, head);
   if (!hasBody) {
     // The former answer's buffer takes the new one, sparing a fresh allocation.
     call.Body = std::move(Document);
@@ -305,6 +383,9 @@ bool THttpTransport::HTTPMethod(std::string_view method, std::string_view url) {
   curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &TCall::OnConnected);
   curl_easy_setopt(easy, CURLOPT_PREREQDATA, &call);
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max(ConnectionTimeout, 0)));
+  // A name lookup stuck in the system's resolver is left to finish on its
+  // own instead of holding up the end of a call that gave up.
+  curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
 
   // Only the proxy set here counts; the process environment names none.
   std::string proxy;
@@ -347,6 +428,7 @@ bool THttpTransport::HTTPMethod(std::string_view method, std::string_view url) {
   CURLM* multi = FHandles->Multi.get();
   CURLcode result = CURLE_OK;
   int stopError = 0;
+  const auto end = Deadline > 0 ? TClock::now() + std::chrono::milliseconds(Deadline) : TClock::time_point::max();
   {
     TAttached attached(multi, easy);
     for (bool done = false; !done;) {
@@ -361,21 +443,29 @@ bool THttpTransport::HTTPMethod(std::string_view method, std::string_view url) {
           result = message->data.result;
           done = true;
         }
-      if (done) break;
-      const auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - call.LastActivity);
+      if (done || call.Error) break;
+      const auto now = TClock::now();
+      const auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(now - call.LastActivity);
       if (FStopped) stopError = ECONNABORTED;
-      else if (Timeout > 0 && idle.count() >= Timeout) stopError = ETIMEDOUT;
+      else if ((Timeout > 0 && idle.count() >= Timeout) || now >= end) stopError = ETIMEDOUT;
       if (stopError) break;
-      const long left = Timeout > 0 ? static_cast<long>(Timeout - idle.count()) : 100;
+      long left = Timeout > 0 ? static_cast<long>(Timeout - idle.count()) : 100;
+      if (end != TClock::time_point::max())
+        left = std::min(left, static_cast<long>(std::chrono::ceil<std::chrono::milliseconds>(end - now).count()));
       curl_multi_poll(multi, nullptr, 0, static_cast<int>(std::clamp(left, 1L, 100L)), nullptr);
     }
   }
 
-  if (stopError || result != CURLE_OK) {
+  if (call.Error) {
+    Fail(ECANCELED, "Canceled by a callback");
+    std::rethrow_exception(call.Error);
+  }
+  if (stopError || call.TooLarge || result != CURLE_OK) {
     call.ReportRequestSent();
     long osErrno = 0;
     curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &osErrno);
     if (stopError) Fail(stopError, stopError == ETIMEDOUT ? "Timeout" : "Stopped");
+    else if (call.TooLarge) Fail(EFBIG, "Answer too large");
     else Fail(ErrnoOf(result, osErrno), *errorText ? errorText : curl_easy_strerror(result));
     return false;
   }

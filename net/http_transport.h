@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,6 +13,15 @@
 #include <vector>
 
 namespace corvela {
+
+// The deadline of a call whose caller sets none: CORVELA_HTTP_DEADLINE_MS
+// when that is a positive number, else ten minutes, far more than any
+// answer of the update server needs.
+int DefaultHttpDeadlineMs();
+
+// A header line as logs may show it: the values of "Authorization",
+// "Proxy-Authorization", "Cookie" and "Set-Cookie" read "***".
+std::string LoggedHeaderLine(std::string_view line);
 
 enum class TSocksType { stSocks4, stSocks5 };
 
@@ -39,8 +49,10 @@ class THttpTransport {
   THttpTransport& operator=(const THttpTransport&) = delete;
 
   // Sends one request and reads the answer. False when connecting, sending
-  // or receiving failed; the result code is then 500, the document and the
-  // header lines are empty, and LastError/LastErrorDesc tell why.
+  // or receiving failed, or when the answer passed MaxBodySize or Deadline;
+  // the result code is then 500, the document and the header lines are
+  // empty, and LastError/LastErrorDesc tell why. An exception of a hook is
+  // raised here once the library has let go of the call.
   bool HTTPMethod(std::string_view method, std::string_view url);
   // Drops request header lines and document; content type back to
   // "text/html". Cookies and preferred headers stay.
@@ -75,6 +87,12 @@ class THttpTransport {
   int Timeout = 90000;
   // Milliseconds; 0 = the library's default.
   int ConnectionTimeout = 0;
+  // Milliseconds a whole call may take, however slowly the bytes keep
+  // coming; 0 = none.
+  int Deadline = DefaultHttpDeadlineMs();
+  // Bytes an answer's body may hold; a larger one (also one announced
+  // larger) fails the call with EFBIG as soon as that shows. 0 = no limit.
+  size_t MaxBodySize = 0;
 
   std::string ProxyHost, ProxyPort, ProxyUser, ProxyPass;
   // SOCKS is used whenever SocksIP is set.
@@ -86,7 +104,8 @@ class THttpTransport {
   std::string LastErrorDesc;
 
   // Before connecting, with the request header lines; once connected;
-  // when the request is out, with its text; after a body was read.
+  // when the request is out, with its text, its header lines shown as
+  // LoggedHeaderLine shows them; after a body was read.
   std::function<void(const std::vector<std::string>&)> OnConnecting;
   std::function<void()> OnConnected;
   std::function<void(std::string_view)> OnRequestSent;

@@ -1,6 +1,7 @@
 #include "net/server_selector.h"
 
 #include <chrono>
+#include <system_error>
 #include <thread>
 
 #include "net/http_transport.h"
@@ -9,20 +10,52 @@
 namespace corvela {
 namespace {
 
-constexpr auto kWait = std::chrono::milliseconds(3000);
-constexpr int kProbeTimeoutMs = 3000;
+using TClock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
 
-// Probe threads still running, so that program end can wait for them.
+// The probe's time-out, and the caller's wait for a winner.
+constexpr auto kProbeTimeout = 3000ms;
+// A probe that keeps receiving bytes is cut off here, however slowly they come.
+constexpr auto kProbeDeadline = kProbeTimeout + 1000ms;
+// Program end waits for probes at most this long after the latest one started.
+constexpr auto kProbeEndWait = kProbeDeadline + 1000ms;
+// A ping page is a few bytes; a larger answer fails the probe unread.
+constexpr size_t kProbeBodyLimit = 64 * 1024;
+
+// Probe threads still running, so that program end can wait for them. The
+// threads share it, so that it outlives a wait that gave up on them.
 struct TRunningProbes {
   std::mutex Lock;
   std::condition_variable Ended;
   int Count = 0;
+  TClock::time_point LatestStart;
 };
 
-TRunningProbes& RunningProbes() {
-  static TRunningProbes probes;
+std::shared_ptr<TRunningProbes> RunningProbes() {
+  static const auto probes = std::make_shared<TRunningProbes>();
   return probes;
 }
+
+// One place in the count of running probes, from before its thread starts
+// until the thread is over; a thread that cannot start gives it back too.
+class TProbeTicket {
+ public:
+  TProbeTicket() : FProbes(RunningProbes()) {
+    std::lock_guard lock(FProbes->Lock);
+    ++FProbes->Count;
+    FProbes->LatestStart = TClock::now();
+  }
+  TProbeTicket(TProbeTicket&&) noexcept = default;
+  TProbeTicket& operator=(TProbeTicket&&) = delete;
+  ~TProbeTicket() {
+    if (!FProbes) return;
+    std::lock_guard lock(FProbes->Lock);
+    if (--FProbes->Count == 0) FProbes->Ended.notify_all();
+  }
+
+ private:
+  std::shared_ptr<TRunningProbes> FProbes;
+};
 
 bool Probe(const std::u16string& server) noexcept try {
   // A transport of its own with its defaults: the probe ignores the
@@ -30,9 +63,11 @@ bool Probe(const std::u16string& server) noexcept try {
   THttpTransport transport;
   transport.UserAgent = "Mozilla/4.0 (compatible; Synapse)";
   transport.Protocol = "1.0";
-  transport.Timeout = kProbeTimeoutMs;
+  transport.Timeout = static_cast<int>(kProbeTimeout.count());
   // Bounds the life of a probe at an address that never answers.
-  transport.ConnectionTimeout = kProbeTimeoutMs;
+  transport.ConnectionTimeout = static_cast<int>(kProbeTimeout.count());
+  transport.Deadline = static_cast<int>(kProbeDeadline.count());
+  transport.MaxBodySize = kProbeBodyLimit;
   return transport.HTTPMethod("GET", "http://" + WideToNative(server) + "/ping.htm") && transport.ResultCode == 200;
 } catch (...) {
   return false;
@@ -46,20 +81,16 @@ std::shared_ptr<TServerSelector> TServerSelector::Create() {
 
 std::u16string TServerSelector::Execute(const std::vector<std::u16string>& servers) {
   for (const std::u16string& server : servers) {
-    {
-      std::lock_guard lock(RunningProbes().Lock);
-      ++RunningProbes().Count;
+    try {
+      std::thread([selector = shared_from_this(), server, ticket = TProbeTicket()] {
+        selector->ReportResult(server, Probe(server));
+      }).detach();
+    } catch (const std::system_error&) {
+      // No thread for this candidate: its probe has failed.
     }
-    std::thread([selector = shared_from_this(), server] {
-      const bool success = Probe(server);
-      selector->ReportResult(server, success);
-      TRunningProbes& probes = RunningProbes();
-      std::lock_guard lock(probes.Lock);
-      if (--probes.Count == 0) probes.Ended.notify_all();
-    }).detach();
   }
   std::unique_lock lock(FLock);
-  FEvent.wait_for(lock, kWait, [this] { return !FFastest.empty(); });
+  FEvent.wait_for(lock, kProbeTimeout, [this] { return !FFastest.empty(); });
   return FFastest;
 }
 
@@ -78,9 +109,9 @@ std::u16string SelectServer(const TStringList& servers) {
 }
 
 void WaitForServerProbes() {
-  TRunningProbes& probes = RunningProbes();
-  std::unique_lock lock(probes.Lock);
-  probes.Ended.wait(lock, [&] { return probes.Count == 0; });
+  const std::shared_ptr<TRunningProbes> probes = RunningProbes();
+  std::unique_lock lock(probes->Lock);
+  probes->Ended.wait_until(lock, probes->LatestStart + kProbeEndWait, [&] { return probes->Count == 0; });
 }
 
 }  // namespace corvela

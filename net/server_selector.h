@@ -38,8 +38,9 @@ class TServerSelector : public std::enable_shared_from_this<TServerSelector> {
   std::u16string FFastest;
 };
 
-// Waits until every probe thread has ended; called before the transport
-// library is shut down at program end.
+// Waits until every probe thread has ended, at program end. A probe's
+// request ends within 4 s (its 3 s time-out and a second of grace), so this
+// waits at most 5 s after the latest probe started.
 void WaitForServerProbes();
 
 }  // namespace corvela

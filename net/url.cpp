@@ -1,5 +1,7 @@
 #include "net/url.h"
 
+#include <algorithm>
+
 #include "util/strings.h"
 #include "util/unicode.h"
 
@@ -46,6 +48,17 @@ std::u16string ExpandURL(std::u16string_view url, std::u16string_view base) {
     else result = std::u16string(base.substr(0, slash + 1)).append(url);
   }
   return FixURL(result);
+}
+
+std::u16string RefererURL(std::u16string_view url) {
+  url = url.substr(0, url.find(u'#'));
+  const size_t scheme = url.find(u"://");
+  if (scheme == std::u16string_view::npos) return std::u16string(url);
+  const size_t hostStart = scheme + 3;
+  const size_t authorityEnd = std::min(url.find_first_of(u"/?", hostStart), url.size());
+  const size_t at = url.substr(0, authorityEnd).rfind(u'@');
+  if (at == std::u16string_view::npos || at < hostStart) return std::u16string(url);
+  return std::u16string(url.substr(0, hostStart)).append(url.substr(at + 1));
 }
 
 std::u16string EncodeURLParam(std::u16string_view text) {

@@ -16,6 +16,9 @@ std::u16string FixURL(std::u16string_view url);
 // leaves `url` unchanged.
 std::u16string ExpandURL(std::u16string_view url, std::u16string_view base);
 
+// `url` as a Referer may name it: without user name, password and fragment.
+std::u16string RefererURL(std::u16string_view url);
+
 // `text` as one URL component: letters, digits and ! $ ' ( ) * - . @ _ stay,
 // everything else becomes "%XX" escapes of its UTF-8 bytes (a blank "%20").
 std::u16string EncodeURLParam(std::u16string_view text);

@@ -112,28 +112,29 @@ std::u16string TCfgFileUpdateDownloader::FileRequestURL(const TQXConfigCfgFileUp
   return UpdateBaseURL() + relative + u".r" + Decimal(entry.Revision);
 }
 
-std::string TCfgFileUpdateDownloader::RequestData(std::u16string_view url) {
-  Http().Get(url);
+std::string TCfgFileUpdateDownloader::RequestData(std::u16string_view url, size_t limit) {
+  Http().Get(url, limit);
   return Http().Result();
 }
 
-std::string TCfgFileUpdateDownloader::FetchOrNotFound(std::u16string_view url, std::u16string_view what) {
-  std::string body = RequestData(url);
+std::string TCfgFileUpdateDownloader::FetchOrNotFound(std::u16string_view url, std::u16string_view what,
+                                                      size_t limit) {
+  std::string body = RequestData(url, limit);
   if (Http().StatusCode() == kNotFound)
     throw ECfgFileUpdateDownloader(Format(Translate(u"%s not found on server"), {what}));
   return body;
 }
 
 std::string TCfgFileUpdateDownloader::FetchListData(int32_t revision) {
-  return FetchOrNotFound(ListRequestURL(revision), u"Info file");
+  return FetchOrNotFound(ListRequestURL(revision), u"Info file", kListAnswerLimit);
 }
 
 std::string TCfgFileUpdateDownloader::FetchInfoData(std::u16string_view relativeFile) {
-  return FetchOrNotFound(InfoRequestURL(relativeFile), u"Info file");
+  return FetchOrNotFound(InfoRequestURL(relativeFile), u"Info file", kListAnswerLimit);
 }
 
 std::string TCfgFileUpdateDownloader::FetchFileData(const TQXConfigCfgFileUpdateEntry& entry) {
-  return FetchOrNotFound(FileRequestURL(entry), entry.FileName());
+  return FetchOrNotFound(FileRequestURL(entry), entry.FileName(), kFileAnswerLimit);
 }
 
 // ---- Run, log and control ----

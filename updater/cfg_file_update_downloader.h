@@ -6,6 +6,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -67,8 +68,9 @@ class TCfgFileUpdateDownloader {
   std::u16string InfoRequestURL(std::u16string_view relativeFile) const;
   std::u16string FileRequestURL(const TQXConfigCfgFileUpdateEntry& entry) const;
 
-  // The body of the answer, whatever its status.
-  std::string RequestData(std::u16string_view url);
+  // The body of the answer, whatever its status; empty when the request
+  // failed or the answer held more than `limit` bytes, sent or inflated.
+  std::string RequestData(std::u16string_view url, size_t limit);
   // The bodies of the three requests; a 404 raises ECfgFileUpdateDownloader.
   std::string FetchListData(int32_t revision);
   std::string FetchInfoData(std::u16string_view relativeFile);
@@ -113,7 +115,7 @@ class TCfgFileUpdateDownloader {
   // The path of `fileName` in the current kind's staging folder; raises
   // when the name would lead out of it.
   std::u16string StagingPath(const std::u16string& fileName) const;
-  std::string FetchOrNotFound(std::u16string_view url, std::u16string_view what);
+  std::string FetchOrNotFound(std::u16string_view url, std::u16string_view what, size_t limit);
 
   std::unique_ptr<TCfgFileUpdateHttp> FHttp;
   TQXConfigFileType FCurrCfgType = TQXConfigFileType::cftUnknown;

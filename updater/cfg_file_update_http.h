@@ -2,6 +2,7 @@
 // request of a run, asking for gzip and inflating what comes back gzipped.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -11,6 +12,11 @@
 #include "util/exception.h"
 
 namespace corvela {
+
+// The most an answer of the update server may hold, as sent and once
+// inflated; no real answer comes near. Past it the answer has failed.
+inline constexpr size_t kListAnswerLimit = size_t{64} << 20;   // an update list, also of one file
+inline constexpr size_t kFileAnswerLimit = size_t{256} << 20;  // a file revision
 
 // A body that was announced as compressed and does not inflate.
 class EDecompressionError : public Exception {
@@ -28,22 +34,25 @@ class TCfgFileUpdateHttp {
   TCfgFileUpdateHttp& operator=(const TCfgFileUpdateHttp&) = delete;
 
   virtual void SetProxy(const TProxyItem* item);
-  // Returns for every answer and failure; a failure reads as status 500
-  // with an empty body.
-  virtual void Get(std::u16string_view url);
+  // Returns for every answer and failure; a failure, also an answer larger
+  // than `limit` bytes, reads as status 500 with an empty body.
+  virtual void Get(std::u16string_view url, size_t limit);
 
-  // The body of the last answer, inflated when its Content-Encoding is
-  // exactly "gzip".
-  const std::string& Result();
+  // Hands over the body of the last answer, inflated when its
+  // Content-Encoding is exactly "gzip"; a second call gives nothing. A gzip
+  // body that does not inflate within the limit gives nothing either, like
+  // any other answer that failed on its way.
+  std::string Result();
   int StatusCode() const { return FHttp->StatusCode(); }
 
  private:
-  std::string FDataStream;
   std::unique_ptr<THttp> FHttp;
+  size_t FLimit = kListAnswerLimit;
 };
 
 // Inflates a zlib or gzip stream (the header is detected) into `target`,
-// which it replaces; raises EDecompressionError for a broken stream.
-void DecompressData(std::string_view source, std::string& target);
+// which it replaces; raises EDecompressionError for a broken stream and for
+// one that inflates to more than `limit` bytes, stopping right there.
+void DecompressData(std::string_view source, std::string& target, size_t limit = kFileAnswerLimit);
 
 }  // namespace corvela

@@ -36,6 +36,18 @@ TEST(ExpandURLTest, FixURLDropsEdgeBlanksAndEveryLineBreak) {
   EXPECT_EQ(FixURL(u"\x01 http://h/a\r\nb \t"), u"http://h/ab");
 }
 
+TEST(RefererURLTest, DropsCredentialsAndFragment) {
+  const std::pair<std::u16string, std::u16string> cases[] = {
+      {u"http://user:pass@h:8080/a/b?q=1#part", u"http://h:8080/a/b?q=1"},
+      {u"https://user@h", u"https://h"},
+      {u"http://a@b:c@h/p", u"http://h/p"},
+      {u"http://h/mail@there", u"http://h/mail@there"},
+      {u"http://h?to=x@y", u"http://h?to=x@y"},
+      {u"page#top", u"page"},
+  };
+  for (const auto& [url, expected] : cases) EXPECT_EQ(RefererURL(url), expected) << test::Units(url);
+}
+
 TEST(EncodeURLParamTest, EscapesAllButTheKeptCharacters) {
   const std::pair<std::u16string, std::u16string> cases[] = {
       {u"a b+c", u"a%20b%2Bc"},

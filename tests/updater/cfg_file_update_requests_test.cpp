@@ -2,8 +2,13 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <functional>
+#include <memory>
+#include <mutex>
+
 #include "persistence/config_manager.h"
 #include "settings/config_sys.h"
+#include "tests/net/hostile_answers.h"
 #include "tests/net/loopback.h"
 #include "tests/updater/records/update_list_test_support.h"
 #include "updater/cfg_file_update_downloader.h"
@@ -56,6 +61,9 @@ class UpdateRequestsTest : public ::testing::Test {
     });
   }
 
+  // The body of the answer at `path`, as an update list is taken.
+  std::string Body(const std::string& path) { return FDownloader.RequestData(FOrigin.Url(path), kListAnswerLimit); }
+
   test::TKindsTable FKinds;
   test::TTempDir FDir;
   test::TScopedEnv FData;
@@ -104,30 +112,90 @@ TEST_F(UpdateRequestsTest, BodiesAreInflatedOnlyForExactlyGzip) {
   Serve("/update/upper", Deflated(text, 31), "GZIP");
   Serve("/update/other", Deflated(text, 31), "deflate");
   Serve("/update/plain", text);
-  EXPECT_EQ(FDownloader.RequestData(FOrigin.Url("/update/gzip")), text);
-  EXPECT_EQ(FDownloader.RequestData(FOrigin.Url("/update/zlib")), text);
-  EXPECT_EQ(FDownloader.RequestData(FOrigin.Url("/update/upper")), Deflated(text, 31));
-  EXPECT_EQ(FDownloader.RequestData(FOrigin.Url("/update/other")), Deflated(text, 31));
-  EXPECT_EQ(FDownloader.RequestData(FOrigin.Url("/update/plain")), text);
+  EXPECT_EQ(Body("/update/gzip"), text);
+  EXPECT_EQ(Body("/update/zlib"), text);
+  EXPECT_EQ(Body("/update/upper"), Deflated(text, 31));
+  EXPECT_EQ(Body("/update/other"), Deflated(text, 31));
+  EXPECT_EQ(Body("/update/plain"), text);
   for (const auto& request : FOrigin.Requests()) EXPECT_EQ(request.Header("Accept-Encoding"), "gzip");
 }
 
 TEST_F(UpdateRequestsTest, ShorterSecondAnswerYieldsExactlyItsOwnBytes) {
   Serve("/update/long", Deflated(std::string(3 << 20, 'L'), 31), "gzip");
   Serve("/update/short", Deflated("short", 31), "gzip");
-  EXPECT_EQ(FDownloader.RequestData(FOrigin.Url("/update/long")).size(), 3u << 20);
-  EXPECT_EQ(FDownloader.RequestData(FOrigin.Url("/update/short")), "short");
+  EXPECT_EQ(Body("/update/long").size(), 3u << 20);
+  EXPECT_EQ(Body("/update/short"), "short");
   Serve("/update/raw", "raw");
-  EXPECT_EQ(FDownloader.RequestData(FOrigin.Url("/update/raw")), "raw");
+  EXPECT_EQ(Body("/update/raw"), "raw");
 }
 
-TEST_F(UpdateRequestsTest, BrokenGzipRaises) {
+// A gzip body that does not inflate is a damaged answer like any other:
+// nothing comes of it, and the checksum test of the caller rejects that.
+TEST_F(UpdateRequestsTest, ABrokenGzipBodyIsAFailedAnswer) {
   std::string cut = Deflated(std::string(100000, 'c') + "tail", 31);
   cut.resize(cut.size() / 2);
-  Serve("/update/cut", cut, "gzip");
-  Serve("/update/garbage", "not compressed at all", "gzip");
-  EXPECT_THROW(FDownloader.RequestData(FOrigin.Url("/update/cut")), EDecompressionError);
-  EXPECT_THROW(FDownloader.RequestData(FOrigin.Url("/update/garbage")), EDecompressionError);
+  const std::string garbage = "not compressed at all";
+  std::string inflated;
+  EXPECT_THROW(DecompressData(cut, inflated), EDecompressionError);
+  EXPECT_THROW(DecompressData(garbage, inflated), EDecompressionError);
+  Serve("/update/cgi-bin/cfgupdate.cgi", cut, "gzip");
+  Serve("/update/Styles/Garbled.qxs.r1", garbage, "gzip");
+  EXPECT_EQ(FDownloader.FetchListData(1), "");
+  EXPECT_EQ(FDownloader.FetchFileData(Entry(u"Styles\\", u"Garbled.qxs", 1)), "");
+}
+
+TEST_F(UpdateRequestsTest, InflationStopsAtTheLimit) {
+  const std::string text(3000, 't');
+  const std::string packed = Deflated(text, 31);
+  std::string inflated;
+  DecompressData(packed, inflated, text.size());
+  EXPECT_EQ(inflated, text);
+  EXPECT_THROW(DecompressData(packed, inflated, text.size() - 1), EDecompressionError);
+}
+
+// An answer, as sent or as inflated, that holds more than its request may
+// take has failed, while it arrives; a list may take less than a file.
+TEST_F(UpdateRequestsTest, OversizedAnswersAreFailedAnswers) {
+  constexpr uint64_t kMiB = 1 << 20;
+  const auto bomb = [](uint64_t bytes) {
+    return [gzip = std::make_shared<test::TGzipBomb>(bytes / kMiB)](httplib::Response& res, auto record) {
+      gzip->Answer(res, record);
+    };
+  };
+  using TAnswer = std::function<void(httplib::Response&, std::shared_ptr<test::TSendRecord>)>;
+  const TQXConfigCfgFileUpdateEntry file = Entry(u"Styles\\", u"Big.qxs", 2);
+  const struct {
+    const char* name;
+    bool list;
+    TAnswer answer;
+    uint64_t taken;  // 0: a failed answer
+  } cases[] = {
+      {"list bomb at the limit", true, bomb(kListAnswerLimit), kListAnswerLimit},
+      {"list bomb past the limit", true, bomb(kListAnswerLimit + kMiB), 0},
+      {"list without end", true,
+       [](auto& res, auto record) { test::AnswerEndless(res, record, kListAnswerLimit + kMiB); }, 0},
+      {"list announced too large", true,
+       [](auto& res, auto record) { test::AnswerEndless(res, record, kMiB, uint64_t{2} << 30); }, 0},
+      {"file bomb past the list limit", false, bomb(kListAnswerLimit + kMiB), kListAnswerLimit + kMiB},
+      {"file bomb past the file limit", false, bomb(kFileAnswerLimit + kMiB), 0},
+  };
+  std::mutex lock;
+  TAnswer current;
+  auto serve = [&](const httplib::Request&, httplib::Response& res) {
+    std::lock_guard guard(lock);
+    current(res, std::make_shared<test::TSendRecord>());
+  };
+  FOrigin.Get("/update/cgi-bin/cfgupdate.cgi", serve);
+  FOrigin.Get("/update/Styles/Big.qxs.r2", serve);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      std::lock_guard guard(lock);
+      current = c.answer;
+    }
+    const std::string body = c.list ? FDownloader.FetchListData(1) : FDownloader.FetchFileData(file);
+    EXPECT_EQ(body.size(), c.taken);
+  }
 }
 
 TEST_F(UpdateRequestsTest, NotFoundNamesTheListOrTheFile) {
