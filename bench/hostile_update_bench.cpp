@@ -6,9 +6,6 @@
 // promise: twice the largest limit (an answer at the limit and its inflated
 // form, or a buffer growing past half of it) plus 32 MiB.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -19,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/program_run.h"
 #include "bench/ratio_reporter.h"
 #include "persistence/data_cipher.h"
 #include "tests/net/hostile_answers.h"
@@ -34,27 +32,8 @@ constexpr uint64_t kBombMiB = 4096;
 constexpr uint64_t kEndless = uint64_t{16} << 30;  // more than any run reads
 constexpr uint64_t kAnnounced = uint64_t{2} << 30;
 
-fs::path BinFolder() { return fs::read_symlink("/proc/self/exe").parent_path(); }
-
-// Runs a program to its end with extra environment entries and without its
-// console output; answers its exit status and its peak resident memory in KiB.
-int Run(const std::vector<std::string>& args, const std::vector<std::string>& env, long* maxRssKiB = nullptr) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (const int null = ::open("/dev/null", O_WRONLY); null >= 0) ::dup2(null, 1);
-    for (const auto& entry : env) ::putenv(const_cast<char*>(entry.c_str()));
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execvp(argv[0], argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  ::wait4(pid, &status, 0, &usage);
-  if (maxRssKiB) *maxRssKiB = usage.ru_maxrss;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using corvela::bench::BinFolder;
+using corvela::bench::RunProgram;
 
 enum TAttack { atListBomb, atFileBomb, atFileEndless, atFileAnnounced };
 
@@ -100,13 +79,13 @@ class THostileSite {
     fs::remove_all(FRoot / "tmp/QXCfgFileUpdate");
     fs::remove(FRoot / "data/Corvela/Config/CFUpdate.dat");
     fs::remove(FRoot / "data/Corvela/Config/CFUpdateDlLogs.dat");
-    if (revision > 0) Run({Program(), "lastrev=" + std::to_string(revision)}, Env());
+    if (revision > 0) RunProgram({Program(), "lastrev=" + std::to_string(revision)}, Env(), true);
   }
   // One run; its peak resident memory in KiB, or -1 when it did not end with
   // the failure the attack must come to.
   long UpdateRun(int expectedExit) const {
-    long peakKiB = 0;
-    return Run({Program()}, Env(), &peakKiB) == expectedExit ? peakKiB : -1;
+    const auto run = RunProgram({Program()}, Env(), true);
+    return run.ExitCode == expectedExit ? run.MaxRssKiB : -1;
   }
 
  private:

@@ -7,7 +7,6 @@
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/program_run.h"
 #include "bench/ratio_reporter.h"
 #include "persistence/data_cipher.h"
 
@@ -31,26 +31,8 @@ namespace fs = std::filesystem;
 constexpr int kFiles = 1000;
 constexpr size_t kFileSize = 10 * 1024;
 
-fs::path BinFolder() { return fs::read_symlink("/proc/self/exe").parent_path(); }
-
-// Runs a program to its end with extra environment entries; answers its
-// exit status and its peak resident memory in KiB.
-int Run(const std::vector<std::string>& args, const std::vector<std::string>& env = {}, long* maxRssKiB = nullptr) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    for (const auto& entry : env) ::putenv(const_cast<char*>(entry.c_str()));
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execvp(argv[0], argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  ::wait4(pid, &status, 0, &usage);
-  if (maxRssKiB) *maxRssKiB = usage.ru_maxrss;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using corvela::bench::BinFolder;
+using corvela::bench::RunProgram;
 
 // Socket helpers for finding a free port and waiting for the server.
 int Socket() { return ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0); }
@@ -139,7 +121,7 @@ class TUpdateSite {
     fs::remove_all(FRoot / "tmp/QXCfgFileUpdate");
     fs::remove(FRoot / "data/Corvela/Config/CFUpdate.dat");
     fs::remove(FRoot / "data/Corvela/Config/CFUpdateDlLogs.dat");
-    Run({(BinFolder() / "CfgUpdater").string(), "lastrev=1"}, Env());
+    RunProgram({(BinFolder() / "CfgUpdater").string(), "lastrev=1"}, Env());
   }
   fs::path CurlConfig() const { return FRoot / "curl.cfg"; }
 
@@ -150,7 +132,7 @@ class TUpdateSite {
     return name;
   }
   void Publish() const {
-    Run({(BinFolder() / "CfgUpdateServer").string(), "publish", (FRoot / "repo").string(), (FRoot / "tree").string()});
+    RunProgram({(BinFolder() / "CfgUpdateServer").string(), "publish", (FRoot / "repo").string(), (FRoot / "tree").string()});
   }
 
   fs::path FRoot;
@@ -169,9 +151,9 @@ void BM_UpdateRun(benchmark::State& state) {
     state.PauseTiming();
     Site().Reset();
     state.ResumeTiming();
-    long runKiB = 0;
-    if (Run({program}, Site().Env(), &runKiB) != 0) state.SkipWithError("CfgUpdater failed");
-    peakKiB = std::max(peakKiB, runKiB);
+    const auto run = RunProgram({program}, Site().Env());
+    if (run.ExitCode != 0) state.SkipWithError("CfgUpdater failed");
+    peakKiB = std::max(peakKiB, run.MaxRssKiB);
   }
   state.counters["peak_MiB"] = static_cast<double>(peakKiB) / 1024.0;
   state.counters["limit_MiB"] = 2.0 * kFileSize / (1024.0 * 1024.0) + 16.0;
@@ -179,7 +161,7 @@ void BM_UpdateRun(benchmark::State& state) {
 
 void BM_CurlSameFiles(benchmark::State& state) {
   for (auto _ : state)
-    if (Run({"curl", "-K", Site().CurlConfig().string()}) != 0) state.SkipWithError("curl failed");
+    if (RunProgram({"curl", "-K", Site().CurlConfig().string()}).ExitCode != 0) state.SkipWithError("curl failed");
 }
 
 BENCHMARK(BM_UpdateRun)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

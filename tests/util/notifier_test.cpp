@@ -249,11 +249,12 @@ TEST_F(NotifierTest, EventNumbersPastTheTableAreRefused) {
 
 // Runs HandleMessages in this thread until `done` is ready or time is up.
 template <class T>
-bool HandleUntil(TNotifier& notifier, std::future<T>& done) {
+bool HandleUntil(TNotifier& notifier, std::future<T>& done, int* handled = nullptr) {
   const auto deadline = std::chrono::steady_clock::now() + 10s;
   while (done.wait_for(1ms) != std::future_status::ready) {
     if (std::chrono::steady_clock::now() > deadline) return false;
-    notifier.HandleMessages();
+    const int count = notifier.HandleMessages();
+    if (handled) *handled += count;
   }
   return true;
 }
@@ -314,12 +315,16 @@ TEST_F(NotifierTest, NotifyInMainThreadFromAnotherThreadRunsInTheCreatingThreadA
     return std::make_pair(FNotifier.NotifyInMainThread(kEvent, 5, 6),
                           FNotifier.NotifyOwnedInMainThread(kOther, std::make_unique<TTracked>(freed), nullptr));
   });
-  ASSERT_TRUE(HandleUntil(FNotifier, answers));
+  int handled = 0;
+  ASSERT_TRUE(HandleUntil(FNotifier, answers, &handled));
   EXPECT_EQ(answers.get(), std::make_pair(true, false));
   EXPECT_EQ(FA.Thread, std::this_thread::get_id());
   EXPECT_EQ(FB.Thread, std::this_thread::get_id());
   EXPECT_TRUE(freed);
-  EXPECT_EQ(FNotifier.HandleMessages(), 1);  // the posting of the first one
+  // Both notifications and the posting of the first one, which may still wait
+  // when the answers arrive; the vetoed second one posts nothing.
+  handled += FNotifier.HandleMessages();
+  EXPECT_EQ(handled, 3);
 }
 
 TEST_F(NotifierTest, NotifyInMainThreadInTheCreatingThreadIsAPlainNotification) {
