@@ -188,10 +188,11 @@ class TReader {
 
  private:
   // Line i is the value named "l<i>", for i below `Count`; the writer leaves
-  // empty lines out. The list ends at its last line present, and no more
-  // empty lines come back than lines are present (longer runs, which no
-  // writer of the product makes, shrink): however large `Count` or an index
-  // claims to be, the list grows with the document only.
+  // empty lines out. The list ends at its last line present, and the empty
+  // lines that come back are at most kSpareEmptyLines plus one per line
+  // present (longer runs, which no list of the product holds, shrink):
+  // however large `Count` or an index claims to be, the list grows with the
+  // document only.
   void ReadLines(TXmlNode element, TStringList& list) const {
     list.Clear();
     const int count = std::max(0, TextToInt32(AttributeValue(element, u"Count")).value_or(0));
@@ -207,7 +208,7 @@ class TReader {
     }
     // The first value of an index counts, as a lookup by name would find it.
     std::stable_sort(present.begin(), present.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    size_t emptyLines = present.size();
+    size_t emptyLines = present.size() + kSpareEmptyLines;
     int next = 0;
     for (const auto& [index, value] : present) {
       if (index < next) continue;
@@ -216,6 +217,8 @@ class TReader {
       next = index + 1;
     }
   }
+
+  static constexpr size_t kSpareEmptyLines = 16;
 
   // i of a name "l<i>" with i in the decimal form the writer gives it.
   static std::optional<int> LineIndex(std::string_view name) {

@@ -647,6 +647,7 @@ TEST(XmlPersistObjects, StringListReadsCountAndLines) {
     std::vector<std::u16string> Lines;
   } cases[] = {
       {"gaps are empty lines", "<Lines Count=\"3\"><l0>a</l0><l2>c</l2></Lines>", {u"a", u"", u"c"}},
+      {"a run of empty lines", "<Lines Count=\"5\"><l4>e</l4></Lines>", {u"", u"", u"", u"", u"e"}},
       {"lines beyond Count ignored", "<Lines Count=\"1\"><l0>a</l0><l1>b</l1></Lines>", {u"a"}},
       {"missing Count", "<Lines><l0>a</l0></Lines>", {}},
       {"non-numeric Count", "<Lines Count=\"two\"><l0>a</l0></Lines>", {}},
@@ -659,7 +660,12 @@ TEST(XmlPersistObjects, StringListReadsCountAndLines) {
       {"huge Count ends at the last line", "<Lines Count=\"2147483647\"><l0>a</l0><l2>c</l2></Lines>",
        {u"a", u"", u"c"}},
       {"huge index", "<Lines Count=\"2147483647\"><l0>a</l0><l2147483646>z</l2147483646></Lines>",
-       {u"a", u"", u"", u"z"}},
+       [] {
+         std::vector<std::u16string> lines{u"a"};
+         lines.resize(1 + 2 + 16);  // one spare empty line per line present, and 16
+         lines.push_back(u"z");
+         return lines;
+       }()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Label);
