@@ -27,6 +27,9 @@ class TUniqueFd {
   // deferred write error).
   bool Close() { return ::close(std::exchange(FFd, -1)) == 0; }
 
+  // Hands the descriptor over to the caller, who closes it.
+  int Release() { return std::exchange(FFd, -1); }
+
   void Reset(int fd = -1) {
     if (FFd >= 0) ::close(FFd);
     FFd = fd;

@@ -11,6 +11,7 @@
 #include "updater/cfg_file_update_downloader.h"
 #include "updater/records/cfg_file_update.h"
 #include "updater/update_endpoint.h"
+#include "updater/update_lock.h"
 #include "util/exception.h"
 #include "util/strings.h"
 #include "util/translate.h"
@@ -95,6 +96,7 @@ bool HandleLastRevision(const TArguments& arguments) {
 
 int RunCfgUpdater(const TArguments& arguments) {
   try {
+    const TUpdateLock lock;
     if (!CheckUpdateURL(arguments)) return 1;
     if (HandleLastRevision(arguments)) return 0;
     RunUpdate();

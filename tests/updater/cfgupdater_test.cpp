@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <future>
 #include <mutex>
+#include <thread>
 
 #include "persistence/data_cipher.h"
+#include "platform/process_lock.h"
 #include "settings/config_sys.h"
 #include "settings/config_user.h"
 #include "tests/net/loopback.h"
@@ -158,6 +161,28 @@ TEST_F(CfgUpdaterTest, BrokenSettingsFileGivesAClearMessageAndStaysIntact) {
   EXPECT_NE(result.Err.find("Config file broken:"), std::string::npos) << result.Err;
   EXPECT_NE(result.Err.find(SysFile().string()), std::string::npos);
   EXPECT_EQ(test::ReadBytes(SysFile()), "garbage that is no settings file");
+}
+
+TEST_F(CfgUpdaterTest, RunsOfOneInstallationExcludeEachOther) {
+  using namespace std::chrono_literals;
+  WriteValidSettings(7);
+  platform::TProcessLock::TResult result;
+  auto held = platform::TProcessLock::Acquire(NativeToWide((ConfigFolder() / "CfgUpdate.lock").string()), 0ms, result);
+  ASSERT_NE(held, nullptr);
+  const auto busy = Run({"lastrev=3"});
+  EXPECT_EQ(busy.ExitCode, 1);
+  EXPECT_EQ(busy.Out, "Another update of the configuration files is running\n");
+  EXPECT_NE(Decoded().find("<CfgFilesRevision>7<"), std::string::npos) << Decoded();
+
+  // A holder that lets go while the next run waits lets it go on.
+  auto release = std::async(std::launch::async, [&] {
+    std::this_thread::sleep_for(300ms);
+    held.reset();
+  });
+  const auto waited = Run({"lastrev=3"});
+  release.get();
+  EXPECT_EQ(waited.ExitCode, 0) << waited.Out;
+  EXPECT_NE(Decoded().find("<CfgFilesRevision>3<"), std::string::npos) << Decoded();
 }
 
 // An update server on loopback that answers every list request with an
