@@ -38,7 +38,8 @@ constexpr int kLockTries = 100;
 constexpr auto kLockPause = std::chrono::milliseconds(1);
 
 // The name as a file name: ASCII letters lower-cased, digits, "_" and "-"
-// kept, every other byte of its UTF-8 form as "%XX", so that no name is a
+// kept, every other byte of its stored form (one sequence per UTF-16 unit,
+// so that distinct names stay apart) as "%XX". No name thus becomes a
 // separator, "." or "..". Empty when the name is empty or its form too long.
 std::string EntryName(std::u16string_view name) {
   static constexpr char kHex[] = "0123456789ABCDEF";
@@ -54,11 +55,10 @@ std::string EntryName(std::u16string_view name) {
   return entry.size() > NAME_MAX ? "" : entry;
 }
 
-std::string FolderPath() {
+// The folder that holds the registry's folder.
+std::string BasePath() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  const std::string base =
-      runtime && runtime[0] == '/' ? runtime : WideToNative(SpecialFolderPath(TSpecialFolder::sfAppData));
-  return base.empty() ? "" : base + "/" + kFolderName;
+  return runtime && runtime[0] == '/' ? runtime : WideToNative(SpecialFolderPath(TSpecialFolder::sfAppData));
 }
 
 // The folder when it is the user's own and closed to others' writes.
@@ -120,10 +120,11 @@ struct TModuleAnnouncement::THeld {
 
 TModuleAnnouncement::TModuleAnnouncement(std::u16string_view name) {
   std::string entry = EntryName(name);
-  const std::string folderPath = FolderPath();
-  if (entry.empty() || folderPath.empty()) return;
+  const std::string base = BasePath();
+  if (entry.empty() || base.empty()) return;
   // The data folder may not exist yet; the runtime folder always does.
-  MakeDirectory(NativeToWide(folderPath.substr(0, folderPath.rfind('/'))));
+  MakeDirectory(NativeToWide(base));
+  const std::string folderPath = base + "/" + kFolderName;
   if (MakePrivateFolder(NativeToWide(folderPath)) != TPrivateFolder::pfReady) return;
   TUniqueFd folder = OpenFolder(folderPath);
   if (!folder.Valid()) return;
@@ -143,9 +144,9 @@ TModuleAnnouncement::~TModuleAnnouncement() {
 
 bool IsModuleAnnounced(std::u16string_view name) {
   const std::string entry = EntryName(name);
-  const std::string folderPath = FolderPath();
-  if (entry.empty() || folderPath.empty()) return false;
-  const TUniqueFd folder = OpenFolder(folderPath);
+  const std::string base = BasePath();
+  if (entry.empty() || base.empty()) return false;
+  const TUniqueFd folder = OpenFolder(base + "/" + kFolderName);
   if (!folder.Valid()) return false;
   struct stat info;
   if (::fstatat(folder.Get(), entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !IsOwnFile(info)) return false;

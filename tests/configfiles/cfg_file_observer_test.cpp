@@ -107,10 +107,8 @@ TEST_F(CfgFileObserverTest, APassReloadsWhenTheTimeDiffersByAMillisecondOrMore) 
   };
   const TCase cases[] = {
       {"untouched", [] {}, false},
-      {"touched within the same millisecond",
-       [this] { Touch("f.qxs", kSeconds, kNanoseconds + 400000); }, false},
-      {"touched 5 ms later", [this] { Touch("f.qxs", kSeconds, kNanoseconds + 5000000); },
-       true},
+      {"touched within the same millisecond", [this] { Touch("f.qxs", kSeconds, kNanoseconds + 400000); }, false},
+      {"touched 5 ms later", [this] { Touch("f.qxs", kSeconds, kNanoseconds + 5000000); }, true},
       {"older version put in place", [this] { Touch("f.qxs", kSeconds - 3600); }, true},
       {"deleted", [this] { std::filesystem::remove(FDir / "f.qxs"); }, true},
   };

@@ -87,6 +87,15 @@ TEST_F(ModuleRegistryTest, ANameIsAnnouncedWhileItsObjectLives) {
   EXPECT_TRUE(fs::is_empty(Folder())) << "the last announcer removes its entry";
 }
 
+TEST_F(ModuleRegistryTest, WithoutARuntimeFolderTheUserDataFolderServes) {
+  const test::TScopedEnv noRuntime("XDG_RUNTIME_DIR", "relative");
+  const test::TScopedEnv data("XDG_DATA_HOME", (FDir / "data").string());
+  const TModuleAnnouncement announcement(u"module");
+  ASSERT_TRUE(announcement.Announced());
+  EXPECT_TRUE(IsModuleAnnounced(u"module"));
+  EXPECT_TRUE(fs::is_regular_file(FDir / "data/corvela-modules/module"));
+}
+
 TEST_F(ModuleRegistryTest, AnAnnouncementEndsWithItsProcessHoweverItEnds) {
   TAnnouncerProcess child(u"Corvela_Module_Editor");
   ASSERT_TRUE(child.Announced());
@@ -110,8 +119,9 @@ TEST_F(ModuleRegistryTest, NamesStayInsideTheFolderAndApart) {
     const char16_t* Other;
   };
   const TCase cases[] = {
-      {u"a/b", u"a_b"},   {u"..", u"."},     {u"x.y", u"x%2Ey"}, {u"../../escape", u"escape"},
-      {u"a\\b", u"a/b"}, {u"\u00c4rger", u"\u00e4rger"},
+      {u"a/b", u"a_b"},   {u"..", u"."},
+      {u"x.y", u"x%2Ey"}, {u"../../escape", u"escape"},
+      {u"a\\b", u"a/b"},  {u"\u00c4rger", u"\u00e4rger"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(testing::PrintToString(test::Units(c.Name)));
@@ -138,8 +148,7 @@ TEST_F(ModuleRegistryTest, WhatIsPlantedAtANameNeitherBlocksNorCountsAndIsReplac
   };
   const TCase cases[] = {
       {"FIFO", [](const fs::path& entry) { ASSERT_EQ(::mkfifo(entry.c_str(), 0600), 0); }},
-      {"link to an announced entry",
-       [this](const fs::path& entry) { fs::create_symlink(Folder() / "real", entry); }},
+      {"link to an announced entry", [this](const fs::path& entry) { fs::create_symlink(Folder() / "real", entry); }},
       {"folder", [](const fs::path& entry) { fs::create_directory(entry); }},
   };
   for (const TCase& c : cases) {
