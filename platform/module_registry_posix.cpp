@@ -83,8 +83,8 @@ TUniqueFd OpenEntry(int folder, const std::string& entry, int flags, struct stat
   return file;
 }
 
-// Whether `file` is still the entry under its name: a withdrawing process
-// may have removed it since it was opened.
+// Whether the file described by `opened` still stands under its name: a
+// withdrawing process may have removed it since it was opened.
 bool StillEntered(int folder, const std::string& entry, const struct stat& opened) {
   struct stat now;
   return ::fstatat(folder, entry.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && SameEntry(now, opened);
