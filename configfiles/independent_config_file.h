@@ -23,6 +23,9 @@
 
 namespace corvela {
 
+// The format version of configuration files as this program writes them.
+inline constexpr int kConfigFileVersion = 200;
+
 class TIndependentConfigFile {
  public:
   TIndependentConfigFile();
@@ -53,7 +56,7 @@ class TIndependentConfigFile {
   // The name shown to the user.
   virtual std::u16string GetDisplayName() const { return FTitle; }
   // Format version that this class reads and writes.
-  virtual int CurrentVersion() const { return 200; }
+  virtual int CurrentVersion() const { return kConfigFileVersion; }
 
   const std::u16string& Category() const { return FCategory; }
   const std::u16string& Creator() const { return FCreator; }
