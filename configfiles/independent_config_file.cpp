@@ -121,8 +121,7 @@ TXmlNode TIndependentConfigFile::ParseDocument(std::u16string_view text) {
 void TIndependentConfigFile::LoadFromRoot(TXmlNode root) {
   TScopedValue loading(FLoading, true);
   // The children's names are not compared: a kind may name them as it likes.
-  if (!root || !IsValidRoot(root) || std::distance(root.begin(), root.end()) != 2)
-    throw CreateConfigFileContentError();
+  if (!root || !IsValidRoot(root) || std::distance(root.begin(), root.end()) != 2) throw CreateConfigFileContentError();
   const TXmlNode desc = root.first_child();
   const TXmlNode def = desc.next_sibling();
   FCategory = AttributeValue(desc, u"Category");
@@ -151,8 +150,7 @@ void TIndependentConfigFile::CheckUpgradeError() {
   throw CreateConfigFileUpgradeError(GetDisplayName());
 }
 
-void TIndependentConfigFile::BuildDocument(const std::u16string& name, TDateTime dateModified,
-                                           TDateTime dateCreated) {
+void TIndependentConfigFile::BuildDocument(const std::u16string& name, TDateTime dateModified, TDateTime dateCreated) {
   FXML->reset();
   TXmlNode root = AddChildElement(*FXML, u"");
   PrepareRoot(root);

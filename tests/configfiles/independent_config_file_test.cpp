@@ -115,9 +115,10 @@ TEST(IndependentConfigFile, NewFileIsEmptyAtItsClassVersion) {
 TEST(IndependentConfigFile, HeaderSettersMarkDirtyOnlyOnAChange) {
   using TSetter = void (TIndependentConfigFile::*)(const std::u16string&);
   const TSetter setters[] = {
-      &TIndependentConfigFile::SetCategory, &TIndependentConfigFile::SetCreator, &TIndependentConfigFile::SetData,
-      &TIndependentConfigFile::SetDependedModule, &TIndependentConfigFile::SetMemo, &TIndependentConfigFile::SetSource,
-      &TIndependentConfigFile::SetTitle, &TIndependentConfigFile::SetSubject,
+      &TIndependentConfigFile::SetCategory, &TIndependentConfigFile::SetCreator,
+      &TIndependentConfigFile::SetData,     &TIndependentConfigFile::SetDependedModule,
+      &TIndependentConfigFile::SetMemo,     &TIndependentConfigFile::SetSource,
+      &TIndependentConfigFile::SetTitle,    &TIndependentConfigFile::SetSubject,
   };
   for (const TSetter setter : setters) {
     TTextFile file;
@@ -222,13 +223,13 @@ TEST(IndependentConfigFile, HeaderValuesThatCannotBeReadFallBack) {
     bool CreatedNow, ModifiedNow;
     int Version;
   } cases[] = {
-      {"both dates and version given", u"DateModified=\"2022-01-02 03:04:05\" DateCreated=\"2020-05-06\" Version=\"150\"",
-       false, false, 150},
+      {"both dates and version given",
+       u"DateModified=\"2022-01-02 03:04:05\" DateCreated=\"2020-05-06\" Version=\"150\"", false, false, 150},
       {"no DateCreated", u"DateModified=\"2022-01-02 03:04:05\" Version=\"250\"", true, false, 250},
       {"unreadable dates", u"DateModified=\"yesterday\" DateCreated=\"2020-02-30\" Version=\"250\"", true, true, 250},
       {"no version", u"DateModified=\"2022-01-02\" DateCreated=\"2020-05-06\"", false, false, 200},
-      {"version not a number", u"DateModified=\"2022-01-02\" DateCreated=\"2020-05-06\" Version=\"2.0\"", false,
-       false, 200},
+      {"version not a number", u"DateModified=\"2022-01-02\" DateCreated=\"2020-05-06\" Version=\"2.0\"", false, false,
+       200},
       {"nothing at all", u"", true, true, 200},
   };
   for (const auto& c : cases) {

@@ -54,10 +54,11 @@ TEST(IndependentConfigItem, AssignCopiesEverythingButTheOwner) {
   auto* ownerA = reinterpret_cast<TIndependentConfigList*>(&listA);
   auto* ownerB = reinterpret_cast<TIndependentConfigList*>(&listB);
   TIndependentConfigFile file;
-  file.LoadFromString(u"<R><Desc Category=\"C\" Creator=\"Cr\" Data=\"D\" DateModified=\"2022-01-02\" "
-                      u"DateCreated=\"2020-05-06 07:08:09\" Source=\"S\" Title=\"T\" Version=\"150\" Subject=\"Su\"/>"
-                      u"<Def/></R>",
-                      u"N");
+  file.LoadFromString(
+      u"<R><Desc Category=\"C\" Creator=\"Cr\" Data=\"D\" DateModified=\"2022-01-02\" "
+      u"DateCreated=\"2020-05-06 07:08:09\" Source=\"S\" Title=\"T\" Version=\"150\" Subject=\"Su\"/>"
+      u"<Def/></R>",
+      u"N");
   TIndependentConfigItem source(ownerA);
   source.Synchronize(file).SetIsGroupHeader(true);
   TIndependentConfigItem copy(ownerB);
