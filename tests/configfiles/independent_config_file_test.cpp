@@ -1,6 +1,7 @@
 #include "configfiles/independent_config_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
@@ -306,16 +307,24 @@ TEST_F(IndependentConfigFileTest, IndentedDocumentLoads) {
   EXPECT_EQ(U8(file.Text), "t");
 }
 
-TEST_F(IndependentConfigFileTest, MissingOrUnreadableFileIsTheLoadError) {
-  for (const std::u16string& path : {FDir.File("Missing.qxs"), FDir.File("")}) {
-    TTextFile file;
-    try {
-      file.LoadFromFile(path);
-      ADD_FAILURE() << "loaded";
-    } catch (const EQXConfigFile& error) {
-      EXPECT_EQ(U8(error.Message()), "Load config file \"" + U8(path) + "\" error");
-    }
-    EXPECT_TRUE(file.FileNames.empty());
+TEST_F(IndependentConfigFileTest, MissingOrUnreadableFileIsTheLoadErrorWithoutBlocking) {
+  ASSERT_EQ(::mkfifo((FDir.Path() / "Pipe.qxs").c_str(), 0600), 0);
+  std::filesystem::create_directory(FDir / "Folder.qxs");
+  for (const std::u16string& path : {FDir.File("Missing.qxs"), FDir.File(""), FDir.File("Folder.qxs"),
+                                     FDir.File("Pipe.qxs"), std::u16string(u"/dev/zero")}) {
+    SCOPED_TRACE(U8(path));
+    // In a child, so that a read that blocks or runs away fails the test
+    // instead of hanging it.
+    EXPECT_EQ(test::InChild([&] {
+                TTextFile file;
+                try {
+                  file.LoadFromFile(path);
+                } catch (const EQXConfigFile& error) {
+                  return error.Message() == u"Load config file \"" + path + u"\" error" && file.FileNames.empty();
+                }
+                return false;
+              }),
+              "true");
   }
 }
 
