@@ -38,16 +38,16 @@ class TIndependentConfigFile {
 
   // Loads a document; a file that cannot be read or holds no document of
   // this class raises the load error naming `fileName`, and the object
-  // keeps its header. A document older than CurrentVersion is converted and
-  // saved back at once, marked with CurrentVersion so that it is converted
-  // only once.
+  // keeps its header (a file the storage cannot decipher raises its own
+  // error). A document older than CurrentVersion is converted and saved back
+  // at once, marked with CurrentVersion so that it is converted only once.
   virtual void LoadFromFile(const std::u16string& fileName);
-  // Load a document from a text or from its root element; a text or element
+  // Loads a document from a text or from its root element; a text or element
   // that holds no document raises the content error. Nothing is saved back.
   void LoadFromString(std::u16string_view text, const std::u16string& name);
   void LoadFromXML(TXmlNode root, const std::u16string& name);
 
-  // Stamp DateModified (and DateCreated on a first save) and write the
+  // Stamps DateModified (and DateCreated on a first save) and writes the
   // document; the stamps are kept only when the write succeeds, else the
   // save error names `fileName`. IsDirty is left alone.
   void SaveToFile(const std::u16string& fileName);
