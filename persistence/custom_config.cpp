@@ -7,24 +7,11 @@
 #include "persistence/file_ops.h"
 #include "persistence/storage.h"
 #include "persistence/xml_persist.h"
+#include "util/scoped_value.h"
 #include "util/unicode.h"
 
 namespace corvela {
 namespace {
-
-// Resets a flag or node however the scope is left.
-template <class T>
-class TScopedValue {
- public:
-  TScopedValue(T& target, T value) : FTarget(target), FSaved(target) { FTarget = value; }
-  ~TScopedValue() { FTarget = FSaved; }
-  TScopedValue(const TScopedValue&) = delete;
-  TScopedValue& operator=(const TScopedValue&) = delete;
-
- private:
-  T& FTarget;
-  T FSaved;
-};
 
 // A class with an ordinal property without declared default writes that
 // property every time, so every document it writes has its class element.
