@@ -44,14 +44,16 @@ class ConfigListMemIniTest : public ::testing::Test {
   // A damaged index may be looked up among the settings backups.
   ~ConfigListMemIniTest() override { FreeConfigManager(); }
 
-  std::string Plain(const std::string& name) const { return DecodeData(ReadBytes(FDir / name)).value_or("<not enciphered>"); }
+  std::string Plain(const std::string& name) const {
+    return DecodeData(ReadBytes(FDir / name)).value_or("<not enciphered>");
+  }
 
   test::TTempDir FDir;
 };
 
 TEST_F(ConfigListMemIniTest, SavesItemSectionsAsEncipheredUtf8WithCrLfAndReadsThemBack) {
   const TSections sections = {
-      {"Creator=Ann", "DateCreated=2024-05-01", "DateModified=2024-05-02 10:20:30", "Name=APA", "Title=\xC3\x9C" "ber",
+      {"Creator=Ann", "DateCreated=2024-05-01", "DateModified=2024-05-02 10:20:30", "Name=APA", "Title=M\xC3\xBCnchen",
        "Version=200"},
       {"Name=b", "Title=", "Version=150"},
   };
@@ -62,7 +64,7 @@ TEST_F(ConfigListMemIniTest, SavesItemSectionsAsEncipheredUtf8WithCrLfAndReadsTh
   EXPECT_EQ(ReadBytes(FDir / "index.dat").find("[Item]"), std::string::npos);
   EXPECT_EQ(Plain("index.dat"),
             "[Item]\r\nCreator=Ann\r\nDateCreated=2024-05-01\r\nDateModified=2024-05-02 10:20:30\r\nName=APA\r\n"
-            "Title=\xC3\x9C" "ber\r\nVersion=200\r\n\r\n"
+            "Title=M\xC3\xBCnchen\r\nVersion=200\r\n\r\n"
             "[Item]\r\nName=b\r\nTitle=\r\nVersion=150\r\n\r\n");
 
   TQXConfigListMemIni loaded;
@@ -92,11 +94,12 @@ TEST_F(ConfigListMemIniTest, ReadingRules) {
       {"leading blank", u" [Item]\r\nName=a\r\n", std::nullopt},
       {"older XML listing", u"<QXConfigList><Item Name=\"a\"/></QXConfigList>\n", std::nullopt},
       {"byte-order mark", u"\uFEFF[Item]\r\nName=a\r\n", std::nullopt},
-      {"comments and lines of blanks are skipped", u"[Item]\r\n;Name=x\r\n \t \r\nName=a\r\n\r\n", TSections{{"Name=a"}}},
+      {"comments and lines of blanks are skipped", u"[Item]\r\n;Name=x\r\n \t \r\nName=a\r\n\r\n",
+       TSections{{"Name=a"}}},
       {"lines before the first section are dropped", u"[broken\r\nName=lost\r\n[Item]\r\nName=kept",
        TSections{{"Name=kept"}}},
-      {"any bracketed name starts a section, at any line end",
-       u"[Item]\nName=a\n[Other]\nName=b\r[]\rName=c\r\n[ x ]", TSections{{"Name=a"}, {"Name=b"}, {"Name=c"}, {}}},
+      {"any bracketed name starts a section, at any line end", u"[Item]\nName=a\n[Other]\nName=b\r[]\rName=c\r\n[ x ]",
+       TSections{{"Name=a"}, {"Name=b"}, {"Name=c"}, {}}},
       {"lines are trimmed of blanks and control characters",
        u"[Item]\r\n \t\x01Name = a \t\x1F\r\n  [Item]  \r\nno equals sign",
        TSections{{"Name = a"}, {"no equals sign"}}},
@@ -121,7 +124,7 @@ TEST_F(ConfigListMemIniTest, ValueIsTheRestOfTheFirstLineWithTheKeyInItsExactCas
     std::u16string key;
     std::u16string value;
   } cases[] = {
-      {u"Name", u"a=b"}, {u"name", u"lower"}, {u"NAME", u""}, {u"Title", u""},
+      {u"Name", u"a=b"}, {u"name", u"lower"}, {u"NAME", u""},     {u"Title", u""},
       {u"Empty", u""},   {u"Missing", u""},   {u"", u"nameless"},
   };
   for (const auto& c : cases) {
