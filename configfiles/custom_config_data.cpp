@@ -104,6 +104,8 @@ void TQXCustomConfigListData::Load() {
 }
 
 void TQXCustomConfigListData::LoadFromFile(const std::u16string& fileName) {
+  // Until the load succeeds the file counts as damaged; see SaveToFile.
+  FDamagedFile = fileName;
   // A document cut short is refused: read, it would drop the records after
   // the cut at the next save.
   std::u16string text;
@@ -112,6 +114,7 @@ void TQXCustomConfigListData::LoadFromFile(const std::u16string& fileName) {
   if (!IsElement(root, kRootName)) throw CreateConfigFileLoadError(fileName);
   FList = ReadEntries(root);
   FIsDirty = false;
+  FDamagedFile.clear();
 }
 
 void TQXCustomConfigListData::Save() {
@@ -134,8 +137,17 @@ void TQXCustomConfigListData::SaveToFile(const std::u16string& fileName) {
     if (data.UsedCount() != 0) AddAttribute(item, u"Used", data.UsedCount());
     if (data.Pinned()) AddAttribute(item, u"Pinned", 1);
   }
+  if (fileName == FDamagedFile) KeepDamagedFile();
   if (!SaveXmlFile(*FXML, fileName, true)) throw CreateConfigFileSaveError(fileName);
   FIsDirty = false;
+  FDamagedFile.clear();
+}
+
+void TQXCustomConfigListData::KeepDamagedFile() const {
+  // Nothing is lost when there are no bytes to read (no file, a FIFO).
+  std::string bytes;
+  if (ReadDataFile(FDamagedFile, bytes, false) && !WriteDataFile(FDamagedFile + u".broken", bytes, false))
+    throw CreateConfigFileSaveError(FDamagedFile);
 }
 
 std::vector<TQXCustomConfigListData::TEntry>::iterator TQXCustomConfigListData::LowerBound(std::u16string_view name) {

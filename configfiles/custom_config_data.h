@@ -96,7 +96,9 @@ class TQXCustomConfigListData {
   // Into the owner's data folder, made when missing.
   void Save();
   // Records that hold nothing are dropped first (and freed: references to
-  // them end here). A failed write raises the save error and keeps the data
+  // them end here). A file that the last load could not read is first kept
+  // as the file + ".broken"; when its bytes cannot be kept, or the write
+  // fails, the save error is raised, the file stays as it was and the data
   // dirty.
   void SaveToFile(const std::u16string& fileName);
 
@@ -112,11 +114,15 @@ class TQXCustomConfigListData {
   // The entries of a usage document, in name order; the later Item of a
   // name repeated in another letter case gives the values.
   std::vector<TEntry> ReadEntries(TXmlNode root);
+  // Copies the bytes of FDamagedFile to its ".broken" file.
+  void KeepDamagedFile() const;
 
   bool FIsDirty = false;
   std::vector<TEntry> FList;
   const TCfgFileInfoMatrix* FOwner;
   std::unique_ptr<TXmlDocument> FXML;
+  // The file of a failed load, until a save keeps its bytes aside.
+  std::u16string FDamagedFile;
 };
 
 }  // namespace corvela

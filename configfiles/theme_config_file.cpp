@@ -19,7 +19,7 @@ int IndexOfKey(const TStringList& lines, std::u16string_view key) {
   return -1;
 }
 
-std::unique_ptr<TThemeConfigFile> FDefaultTheme;
+std::unique_ptr<TThemeConfigFile> gDefaultTheme;
 
 }  // namespace
 
@@ -136,7 +136,7 @@ void TThemeConfigFile::AssignBody(const TThemeConfigFile& source) {
 bool IsClassicTheme(std::u16string_view themeName) { return themeName == u"Classic"; }
 
 TThemeConfigFile& DefaultTheme() {
-  if (!FDefaultTheme) {
+  if (!gDefaultTheme) {
     auto theme = std::make_unique<TThemeConfigFile>();
     theme->Colors().SetColorForm(clBtnFace);
     theme->Colors().SetColorText(clWindowText);
@@ -145,11 +145,11 @@ TThemeConfigFile& DefaultTheme() {
     theme->FontsTree().SetName(u"Verdana");
     theme->FontsTree().SetSize(8);
     theme->SetIsDirty(false);
-    FDefaultTheme = std::move(theme);
+    gDefaultTheme = std::move(theme);
   }
-  return *FDefaultTheme;
+  return *gDefaultTheme;
 }
 
-void FreeDefaultTheme() { FDefaultTheme.reset(); }
+void FreeDefaultTheme() { gDefaultTheme.reset(); }
 
 }  // namespace corvela

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "configfiles/cfg_file_info_matrices.h"
+#include "configfiles/config_file_errors.h"
 #include "persistence/storage.h"
 #include "tests/test_support.h"
 #include "util/exception.h"
@@ -256,10 +257,56 @@ TEST_F(CustomConfigDataFileTest, ADamagedFileRaisesTheLoadErrorAndLosesNothing) 
     }
     EXPECT_EQ(Dump(data), dump);
     EXPECT_TRUE(data.IsDirty());
-    if (std::filesystem::is_regular_file(FDir / "user.dat")) {
+    const bool regular = std::filesystem::is_regular_file(FDir / "user.dat");
+    if (regular) {
       EXPECT_EQ(test::ReadBytes(FDir / "user.dat"), before);
     }
+
+    // The next save keeps the damaged bytes before it replaces them.
+    std::filesystem::remove(FDir / "user.dat.broken");
+    if (std::filesystem::is_directory(FDir / "user.dat")) {
+      EXPECT_THROW(data.SaveToFile(path), EQXConfigFile);
+      continue;
+    }
+    data.SaveToFile(path);
+    EXPECT_EQ(U8(Decoded(path)), "<QXConfigData><Item Name=\"Kept\" Used=\"4\"/></QXConfigData>\n");
+    ASSERT_EQ(std::filesystem::exists(FDir / "user.dat.broken"), regular);
+    if (regular) {
+      EXPECT_EQ(test::ReadBytes(FDir / "user.dat.broken"), before);
+    }
+    test::WriteBytes(FDir / "user.dat.broken", "older");
+    data.Add(u"More").SetFavorite(true);
+    data.SaveToFile(path);
+    EXPECT_EQ(test::ReadBytes(FDir / "user.dat.broken"), "older") << "kept once";
   }
+}
+
+TEST_F(CustomConfigDataFileTest, DamagedBytesThatCannotBeKeptAreNotReplaced) {
+  const std::u16string path = FDir.File("user.dat");
+  test::WriteBytes(FDir / "user.dat", "damaged");
+  std::filesystem::create_directory(FDir / "user.dat.broken");
+  TQXCustomConfigListData data(nullptr);
+  EXPECT_THROW(data.LoadFromFile(path), Exception);
+  data.Add(u"APA").SetUsedCount(1);
+  try {
+    data.SaveToFile(path);
+    ADD_FAILURE() << "saved";
+  } catch (const Exception& error) {
+    EXPECT_EQ(U8(error.Message()), "Save config file \"" + U8(path) + "\" error");
+  }
+  EXPECT_EQ(test::ReadBytes(FDir / "user.dat"), "damaged");
+  EXPECT_TRUE(data.IsDirty());
+
+  std::filesystem::remove(FDir / "user.dat.broken");
+  data.SaveToFile(path);
+  EXPECT_EQ(test::ReadBytes(FDir / "user.dat.broken"), "damaged");
+
+  TQXCustomConfigListData good(nullptr);
+  good.LoadFromFile(path);
+  std::filesystem::remove(FDir / "user.dat.broken");
+  good.Add(u"MLA").SetPinned(true);
+  good.SaveToFile(path);
+  EXPECT_FALSE(std::filesystem::exists(FDir / "user.dat.broken")) << "a file that loaded is not kept";
 }
 
 TEST_F(CustomConfigDataFileTest, AFailedSaveRaisesTheSaveErrorAndKeepsTheData) {
