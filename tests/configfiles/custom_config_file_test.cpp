@@ -190,7 +190,7 @@ TEST_F(DependedModuleTest, TheModuleMustBeAnnouncedByARunningProcess) {
   ASSERT_TRUE(bare.Announced());
 
   struct TCase {
-    const char16_t* DependedModule;
+    std::u16string DependedModule;
     std::optional<std::string> Error;
   };
   const TCase cases[] = {
@@ -198,6 +198,8 @@ TEST_F(DependedModuleTest, TheModuleMustBeAnnouncedByARunningProcess) {
       {u"Editor", std::nullopt},
       {u"Edit", missing},
       {u"Writer", missing},  // announced, but not under the module prefix
+      {u"../../Writer", missing},
+      {std::u16string(400, u'E'), missing},
   };
   TQXCustomConfigFile file;
   file.SetTitle(u"Journal style");
