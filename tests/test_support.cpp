@@ -14,6 +14,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/module_registry.h"
 #include "util/unicode.h"
 
 extern char** environ;
@@ -142,6 +143,31 @@ std::string InChild(const std::function<bool()>& call) {
   ::kill(child, SIGKILL);
   ::waitpid(child, nullptr, 0);
   return "blocked";
+}
+
+TAnnouncerProcess::TAnnouncerProcess(const std::u16string& name) {
+  int pipe[2];
+  if (::pipe(pipe) != 0) return;
+  FPid = ::fork();
+  if (FPid == 0) {
+    ::close(pipe[0]);
+    const platform::TModuleAnnouncement announcement(name);
+    const char answer = announcement.Announced() ? '1' : '0';
+    if (::write(pipe[1], &answer, 1) != 1) ::_exit(1);
+    for (;;) ::pause();
+  }
+  ::close(pipe[1]);
+  char answer = 0;
+  // A child that died before answering closes the pipe.
+  FAnnounced = ::read(pipe[0], &answer, 1) == 1 && answer == '1';
+  ::close(pipe[0]);
+}
+
+void TAnnouncerProcess::Kill() {
+  if (FPid <= 0) return;
+  ::kill(FPid, SIGKILL);
+  ::waitpid(FPid, nullptr, 0);
+  FPid = -1;
 }
 
 std::string Units(std::u16string_view text) {

@@ -62,6 +62,23 @@ TProcessResult RunProcess(const std::vector<std::string>& argv, const std::vecto
 // "crashed", or "blocked" when the child had not ended after a few seconds.
 std::string InChild(const std::function<bool()>& call);
 
+// A child process that announces a module name (platform/module_registry.h)
+// until it is killed.
+class TAnnouncerProcess {
+ public:
+  explicit TAnnouncerProcess(const std::u16string& name);
+  ~TAnnouncerProcess() { Kill(); }
+  TAnnouncerProcess(const TAnnouncerProcess&) = delete;
+  TAnnouncerProcess& operator=(const TAnnouncerProcess&) = delete;
+
+  bool Announced() const { return FAnnounced; }
+  void Kill();
+
+ private:
+  pid_t FPid = -1;
+  bool FAnnounced = false;
+};
+
 // Printable form of wide text, one hexadecimal code unit after another, so
 // that a failing comparison shows what differs.
 std::string Units(std::u16string_view text);

@@ -3,10 +3,7 @@
 #include "platform/module_registry.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -19,42 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A child process that announces a name until it is killed.
-class TAnnouncerProcess {
- public:
-  explicit TAnnouncerProcess(const std::u16string& name) {
-    int pipe[2];
-    if (::pipe(pipe) != 0) return;
-    FPid = ::fork();
-    if (FPid == 0) {
-      ::close(pipe[0]);
-      const TModuleAnnouncement announcement(name);
-      const char answer = announcement.Announced() ? '1' : '0';
-      if (::write(pipe[1], &answer, 1) != 1) ::_exit(1);
-      for (;;) ::pause();
-    }
-    ::close(pipe[1]);
-    char answer = 0;
-    // A child that died before answering closes the pipe.
-    FAnnounced = ::read(pipe[0], &answer, 1) == 1 && answer == '1';
-    ::close(pipe[0]);
-  }
-  ~TAnnouncerProcess() { Kill(); }
-  TAnnouncerProcess(const TAnnouncerProcess&) = delete;
-  TAnnouncerProcess& operator=(const TAnnouncerProcess&) = delete;
-
-  bool Announced() const { return FAnnounced; }
-  void Kill() {
-    if (FPid <= 0) return;
-    ::kill(FPid, SIGKILL);
-    ::waitpid(FPid, nullptr, 0);
-    FPid = -1;
-  }
-
- private:
-  pid_t FPid = -1;
-  bool FAnnounced = false;
-};
+using test::TAnnouncerProcess;
 
 class ModuleRegistryTest : public ::testing::Test {
  protected:
