@@ -1,6 +1,8 @@
 #include "updater/modules.h"
 
 #include "configfiles/cfg_file_info_matrices.h"
+#include "configfiles/cfg_file_observer.h"
+#include "configfiles/config_file_modules.h"
 #include "net/http_module.h"
 #include "persistence/persistence_module.h"
 #include "settings/settings_module.h"
@@ -27,6 +29,9 @@ constexpr TModule kModules[] = {
     {StartStagingRootModule, StopStagingRootModule},
     {StartConfigFileTypesModule, StopConfigFileTypesModule},
     {StartUpdateEndpointModule, StopUpdateEndpointModule},
+    {StartCfgFileObserversModule, StopCfgFileObserversModule},
+    {StartCfgFileClassesModule, StopCfgFileClassesModule},
+    {StartThemeClassesModule, StopThemeClassesModule},
     {StartHttpModule, StopHttpModule},
 };
 

@@ -259,10 +259,14 @@ TEST_F(CfgUpdaterTest, StartUpWritesTheTraceLines) {
   WriteValidSettings(7);
   ASSERT_EQ(Run({"lastrev=7"}).ExitCode, 0);
   const std::string log = test::ReadBytes(FDir.Path() / "data/Corvela/BootStrap.log");
-  const size_t before = log.find("[CfgUpdater]: before ConfigSys (");
-  const size_t after = log.find("[CfgUpdater]: after ConfigSys (");
-  EXPECT_NE(before, std::string::npos) << log;
-  EXPECT_LT(before, after);
+  size_t previous = 0;
+  for (const char* line : {"before ConfigSys", "after ConfigSys", "before QXCfgFileClasses", "after QXCfgFileClasses",
+                           "QXThemeClasses Start", "QXThemeClasses End", "Before QXHttp", "End QXHttp",
+                           "TQXConfigCfgFileUpdate.Create", "TQXConfigCfgFileUpdate.destory"}) {
+    const size_t at = log.find("[CfgUpdater]: " + std::string(line) + " (", previous);
+    ASSERT_NE(at, std::string::npos) << line << " missing or out of order in\n" << log;
+    previous = at;
+  }
 }
 
 }  // namespace

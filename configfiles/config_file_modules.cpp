@@ -1,0 +1,34 @@
+#include "configfiles/config_file_modules.h"
+
+#include "configfiles/custom_config_data.h"
+#include "configfiles/theme_config_file.h"
+#include "util/boot_trace.h"
+#include "util/module_count.h"
+
+namespace corvela {
+namespace {
+TModuleCount gClassesModule;
+TModuleCount gThemesModule;
+}  // namespace
+
+void StartCfgFileClassesModule() {
+  if (!gClassesModule.Start()) return;
+  WriteBootTrace(u"before QXCfgFileClasses");
+  EmptyItemData();
+  WriteBootTrace(u"after QXCfgFileClasses");
+}
+
+void StopCfgFileClassesModule() { gClassesModule.Stop(); }
+
+void StartThemeClassesModule() {
+  if (!gThemesModule.Start()) return;
+  WriteBootTrace(u"QXThemeClasses Start");
+  FreeDefaultTheme();
+  WriteBootTrace(u"QXThemeClasses End");
+}
+
+void StopThemeClassesModule() {
+  if (gThemesModule.Stop()) FreeDefaultTheme();
+}
+
+}  // namespace corvela
