@@ -145,10 +145,12 @@ TEST_F(EndToEndTest, UpdateRunStagesWhatChangedSinceTheAppliedRevision) {
     const size_t start = at + 14;
     traced.push_back(bootLog.substr(start, bootLog.find(" (", start) - start));
   }
-  const std::vector<std::string> startUp{"before ConfigSys", "after ConfigSys", "Before QXHttp", "End QXHttp"};
+  const std::vector<std::string> startUp{"before ConfigSys",      "after ConfigSys",      "before QXCfgFileClasses",
+                                         "after QXCfgFileClasses", "QXThemeClasses Start", "QXThemeClasses End",
+                                         "Before QXHttp",          "End QXHttp"};
   const std::vector<std::string> updateRun{"TQXConfigCfgFileUpdate.Create", "before GlobalProxyList",
                                            "after GlobalProxyList", "TQXConfigCfgFileUpdate.destory"};
-  std::vector<std::string> lastRun(traced.end() - 8, traced.end());
+  std::vector<std::string> lastRun(traced.end() - 12, traced.end());
   std::vector<std::string> expected = startUp;
   expected.insert(expected.end(), updateRun.begin(), updateRun.end());
   EXPECT_EQ(lastRun, expected);
