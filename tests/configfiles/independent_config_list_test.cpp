@@ -351,5 +351,79 @@ TEST(IndependentConfigList, AssignCopiesTheItemsIntoTheList) {
   EXPECT_EQ(Names(copy), "b,a");
 }
 
+
+std::u16string Doc(const std::u16string& desc) { return u"<QXConfigStyle>" + desc + u"<Def><Big/></Def></QXConfigStyle>\n"; }
+
+TEST_F(IndependentConfigListTest, FolderScanListsReadableHeadersAndSkipsEverythingElse) {
+  Store("b.qxs", Doc(u"<Desc Category=\"Cat\" DateCreated=\"2020-01-02\" Name=\"Fake\" Title=\"Bee\" Version=\"150\"/>"));
+  Store("A.qxs", Doc(u"<Desc Title=\"Ay &amp; co\" Version=\"200\"/>"));
+  Store("c.QXS", Doc(u"<Desc Title=\"Sea\"/>"));
+  // Headers past the first small read, one of them past every read but the last.
+  Store("mid.qxs", Doc(u"<Desc Memo=\"" + std::u16string(6000, u'm') + u"\" Title=\"Mid\"/>"));
+  Store("long.qxs", Doc(u"<Desc Memo=\"" + std::u16string(200000, u'm') + u"\" Title=\"Long\"/>"));
+  // A header that does not end within the largest read counts as none.
+  Store("endless.qxs", Doc(u"<Desc Memo=\"" + std::u16string(TIndependentConfigList::kMaxHeaderRead, u'm') + u"\"/>"));
+  Store("nodesc.qxs", u"<QXConfigStyle><Def/></QXConfigStyle>");
+  Store("late.qxs", u"<QXConfigStyle><X/><Desc Title=\"after another empty element\"/><Def/></QXConfigStyle>");
+  Store("open.qxs", u"<QXConfigStyle><Desc Title=\"never closed\"");
+  Store("broken.qxs", u"<QXConfigStyle><Desc Title=unquoted/><Def/></QXConfigStyle>");
+  Store("empty.qxs", u"");
+  Store("other.qxc", Doc(u"<Desc Title=\"Other kind\"/>"));
+  test::WriteBytes(FDir / "plain.qxs", U8(Doc(u"<Desc Title=\"Not enciphered\"/>")));
+  const std::string plain = test::ReadBytes(FDir / "plain.qxs");
+  ASSERT_EQ(::mkfifo((FDir.Path() / "pipe.qxs").c_str(), 0600), 0);
+  fs::create_directory(FDir / "folder.qxs");
+  // A hole just below the largest file a whole read takes: it reads as 2 GB
+  // of zeros.
+  test::WriteBytes(FDir / "huge.qxs", "");
+  ASSERT_EQ(::truncate((FDir.Path() / "huge.qxs").c_str(), int64_t{2000} << 20), 0);
+
+  // First in a child, so that a scan that blocks or runs out of memory fails
+  // the test instead of hanging it.
+  TTestList list;
+  list.Add(Named(u"old"));
+  ASSERT_EQ(test::InChild([&] {
+              list.LoadFromFolder(FDir.File(""), u".qxs");
+              return true;
+            }),
+            "true");
+  list.LoadFromFolder(FDir.File(""), u".qxs");
+  EXPECT_EQ(Names(list), "A,b,c,long,mid");
+  EXPECT_EQ(U8(list.Items(0).Title()), "Ay & co");
+  const TIndependentConfigItem* b = list.FindByName(u"B");
+  ASSERT_TRUE(b);
+  EXPECT_EQ(U8(b->Title() + u"|" + b->Category() + u"|" + ConfigDateToText(b->DateCreated())), "Bee|Cat|2020-01-02");
+  EXPECT_EQ(b->Version(), 150);
+  EXPECT_EQ(list.Items(2).Version(), 200);
+  EXPECT_EQ(list.Items(2).Owner(), &list);
+  EXPECT_TRUE(list.IsDirty());
+  EXPECT_TRUE(list.FileNames.empty());
+  EXPECT_EQ(test::ReadBytes(FDir / "plain.qxs"), plain) << "a scan repairs nothing";
+}
+
+TEST_F(IndependentConfigListTest, FolderWithoutFilesOfTheKindGivesAnEmptyList) {
+  Store("a.qxc", Doc(u"<Desc Title=\"Other kind\"/>"));
+  for (const std::u16string& folder : {FDir.File(""), FDir.File("missing/")}) {
+    SCOPED_TRACE(U8(folder));
+    TTestList list;
+    list.Add(Named(u"old"));
+    list.LoadFromFolder(folder, u".qxs");
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_EQ(list.FindByName(u"old"), nullptr);
+  }
+}
+
+TEST_F(IndependentConfigListTest, HeaderOfOneFileTakesItsNameFromTheFileName) {
+  const std::u16string path = Store("Ann Arbor.qxs", Doc(u"<Desc Name=\"Other\" Title=\"T\"/>"));
+  TTestList list;
+  TXmlDocument xml;
+  const std::unique_ptr<TIndependentConfigItem> item = list.LoadFileDesc(path, xml);
+  ASSERT_TRUE(item);
+  EXPECT_EQ(U8(item->Name()), "Ann Arbor");
+  EXPECT_EQ(item->Owner(), &list);
+  EXPECT_EQ(list.Count(), 0) << "not added";
+  EXPECT_FALSE(list.LoadFileDesc(FDir.File("missing.qxs"), xml));
+}
+
 }  // namespace
 }  // namespace corvela
