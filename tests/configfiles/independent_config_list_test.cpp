@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "configfiles/config_date_text.h"
@@ -36,10 +37,19 @@ class TTestList : public TIndependentConfigList {
   void FileNameChanged(const std::u16string& fileName) override { FileNames.push_back(fileName); }
 };
 
+// One text per item, separated by commas.
+template <class TText>
+std::string Joined(const TIndependentConfigList& list, const TText& text) {
+  std::string joined;
+  for (int i = 0; i < list.Count(); ++i) {
+    if (i > 0) joined += ',';
+    joined += text(list.Items(i));
+  }
+  return joined;
+}
+
 std::string Names(const TIndependentConfigList& list) {
-  std::string names;
-  for (int i = 0; i < list.Count(); ++i) names += (i ? "," : "") + U8(list.Items(i).Name());
-  return names;
+  return Joined(list, [](const TIndependentConfigItem& item) { return U8(item.Name()); });
 }
 
 // An item with the header of `document`, as a folder scan or a loaded file gives it.
@@ -135,13 +145,9 @@ TEST_F(IndependentConfigListTest, IndexReadingIsLenientAndDefaultsMissingValues)
     list.Add(Named(u"old"));
     list.LoadFromFile(path);
     EXPECT_EQ(Names(list), c.Names);
-    std::string titles, versions;
-    for (int i = 0; i < list.Count(); ++i) {
-      titles += (i ? "," : "") + U8(list.Items(i).Title());
-      versions += (i ? "," : "") + std::to_string(list.Items(i).Version());
-    }
-    EXPECT_EQ(titles, c.Titles);
-    EXPECT_EQ(versions, c.Versions);
+    EXPECT_EQ(Joined(list, [](const TIndependentConfigItem& item) { return U8(item.Title()); }), c.Titles);
+    EXPECT_EQ(Joined(list, [](const TIndependentConfigItem& item) { return std::to_string(item.Version()); }),
+              c.Versions);
     EXPECT_FALSE(list.IsDirty());
     EXPECT_EQ(list.FindByName(u"old"), nullptr);
     EXPECT_EQ(StoredText("index.dat"), U8(c.Text)) << "an index is never rewritten on loading";
@@ -322,9 +328,8 @@ TEST(IndependentConfigList, SortOrdersNamesIgnoringCaseAndKeepsEqualOnesInOrder)
 
 TEST(IndependentConfigList, CategoriesAreSortedOnceEachAndAddedToWhatIsThere) {
   TTestList list;
-  int n = 0;
-  for (const char16_t* category : {u"B", u"", u"A", u"B", u"a"})
-    list.Add(Named(u"n" + std::u16string(1, static_cast<char16_t>(u'0' + n++)), category));
+  for (const auto& [name, category] : {std::pair{u"n1", u"B"}, {u"n2", u""}, {u"n3", u"A"}, {u"n4", u"B"}, {u"n5", u"a"}})
+    list.Add(Named(name, category));
   TStringList categories;
   list.GetCategories(categories);
   EXPECT_EQ(U8(categories.Text()), "\r\nA\r\nB\r\n");
