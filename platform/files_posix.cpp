@@ -391,7 +391,8 @@ std::vector<std::u16string> FindFiles(const std::u16string& folder, std::u16stri
   while (const dirent* entry = ::readdir(dir.get())) {
     std::u16string name = NativeToWide(entry->d_name);
     if (name == u"." || name == u"..") continue;
-    if (name.size() >= extension.size() && SameText(std::u16string_view(name).substr(name.size() - extension.size()), extension))
+    const std::u16string_view view(name);
+    if (view.size() >= extension.size() && SameText(view.substr(view.size() - extension.size()), extension))
       names.push_back(std::move(name));
   }
   return names;

@@ -62,8 +62,9 @@ std::unique_ptr<TIndependentConfigItem> ItemOf(const std::u16string& document, c
 }
 
 std::unique_ptr<TIndependentConfigItem> Named(const std::u16string& name, const std::u16string& category = u"") {
-  return ItemOf(u"<R><Desc Category=\"" + category + u"\" DateModified=\"2024-01-02\" DateCreated=\"2024-01-01\" "
-                                                     u"Title=\"T\" Version=\"200\"/><Def/></R>",
+  return ItemOf(u"<R><Desc Category=\"" + category +
+                    u"\" DateModified=\"2024-01-02\" DateCreated=\"2024-01-01\" "
+                    u"Title=\"T\" Version=\"200\"/><Def/></R>",
                 name);
 }
 
@@ -86,13 +87,15 @@ class IndependentConfigListTest : public ::testing::Test {
 
 TEST_F(IndependentConfigListTest, IndexTextIsExactAndReadsBack) {
   TTestList list;
-  list.Add(ItemOf(u"<R><Desc Category=\"Cat\" Creator=\"Me\" Data=\"D=1\" DateModified=\"2022-01-02 03:04:05\" "
-                  u"DateCreated=\"2020-05-06\" Source=\"S\" Title=\"APA Style\" Version=\"300\" Subject=\"Sub\"/>"
-                  u"<Def/></R>",
-                  u"APA"));
-  list.Add(ItemOf(u"<R><Desc DateModified=\"2021-07-08 09:10:11\" DateCreated=\"2021-07-08\" Title=\"\" "
-                  u"Version=\"200\"/><Def/></R>",
-                  u"M\u00FCnchen"));
+  list.Add(
+      ItemOf(u"<R><Desc Category=\"Cat\" Creator=\"Me\" Data=\"D=1\" DateModified=\"2022-01-02 03:04:05\" "
+             u"DateCreated=\"2020-05-06\" Source=\"S\" Title=\"APA Style\" Version=\"300\" Subject=\"Sub\"/>"
+             u"<Def/></R>",
+             u"APA"));
+  list.Add(
+      ItemOf(u"<R><Desc DateModified=\"2021-07-08 09:10:11\" DateCreated=\"2021-07-08\" Title=\"\" "
+             u"Version=\"200\"/><Def/></R>",
+             u"M\u00FCnchen"));
   const std::u16string path = FDir.File("index.dat");
   list.SaveToFile(path);
   EXPECT_EQ(StoredText("index.dat"),
@@ -328,7 +331,8 @@ TEST(IndependentConfigList, SortOrdersNamesIgnoringCaseAndKeepsEqualOnesInOrder)
 
 TEST(IndependentConfigList, CategoriesAreSortedOnceEachAndAddedToWhatIsThere) {
   TTestList list;
-  for (const auto& [name, category] : {std::pair{u"n1", u"B"}, {u"n2", u""}, {u"n3", u"A"}, {u"n4", u"B"}, {u"n5", u"a"}})
+  for (const auto& [name, category] :
+       {std::pair{u"n1", u"B"}, {u"n2", u""}, {u"n3", u"A"}, {u"n4", u"B"}, {u"n5", u"a"}})
     list.Add(Named(name, category));
   TStringList categories;
   list.GetCategories(categories);
@@ -356,11 +360,13 @@ TEST(IndependentConfigList, AssignCopiesTheItemsIntoTheList) {
   EXPECT_EQ(Names(copy), "b,a");
 }
 
-
-std::u16string Doc(const std::u16string& desc) { return u"<QXConfigStyle>" + desc + u"<Def><Big/></Def></QXConfigStyle>\n"; }
+std::u16string Doc(const std::u16string& desc) {
+  return u"<QXConfigStyle>" + desc + u"<Def><Big/></Def></QXConfigStyle>\n";
+}
 
 TEST_F(IndependentConfigListTest, FolderScanListsReadableHeadersAndSkipsEverythingElse) {
-  Store("b.qxs", Doc(u"<Desc Category=\"Cat\" DateCreated=\"2020-01-02\" Name=\"Fake\" Title=\"Bee\" Version=\"150\"/>"));
+  Store("b.qxs",
+        Doc(u"<Desc Category=\"Cat\" DateCreated=\"2020-01-02\" Name=\"Fake\" Title=\"Bee\" Version=\"150\"/>"));
   Store("A.qxs", Doc(u"<Desc Title=\"Ay &amp; co\" Version=\"200\"/>"));
   Store("c.QXS", Doc(u"<Desc Title=\"Sea\"/>"));
   // Headers past the first small read, one of them past every read but the last.
