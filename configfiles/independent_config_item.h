@@ -44,6 +44,9 @@ class TIndependentConfigItem {
   void SetSubject(const std::u16string& value) { FSubject = value; }
 
  private:
+  // The listing sets the owner on adding and reads the fields from its files.
+  friend class TIndependentConfigList;
+
   TIndependentConfigList* FOwner;
   // Marks a heading row of a list display; never stored.
   bool FIsGroupHeader = false;

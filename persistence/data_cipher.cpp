@@ -71,4 +71,10 @@ std::optional<std::string> DecodeData(std::string_view stored) {
   return plain;
 }
 
+std::string DecodeDataPrefix(std::string_view stored) {
+  std::string plain(stored.substr(0, stored.size() / kBlock * kBlock));
+  CipherTwice(plain, false);
+  return plain;
+}
+
 }  // namespace corvela

@@ -19,4 +19,9 @@ std::string EncodeData(std::string_view plain);
 // (not whole blocks, or a length trailer that does not fit the blocks).
 std::optional<std::string> DecodeData(std::string_view stored);
 
+// The plain bytes of the first whole blocks of a stored form cut short, for a
+// look at the start of a file without reading all of it; the length trailer
+// is not there to check, and bytes past the last whole block are dropped.
+std::string DecodeDataPrefix(std::string_view stored);
+
 }  // namespace corvela

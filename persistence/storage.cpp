@@ -68,6 +68,27 @@ bool WriteTextFile(const std::u16string& fileName, const std::u16string& text, b
   return WriteDataFile(fileName, WideToUtf8(text), encode);
 }
 
+std::optional<TTextPrefix> ReadTextFilePrefix(const std::u16string& fileName, size_t maxBytes, bool decode) {
+  // One byte more tells a file of exactly maxBytes from a longer one.
+  std::string stored;
+  if (!platform::ReadFilePrefix(fileName, maxBytes + 1, stored)) return std::nullopt;
+  TTextPrefix prefix;
+  prefix.Whole = stored.size() <= maxBytes;
+  if (!prefix.Whole) stored.resize(maxBytes);
+  if (!decode) {
+    prefix.Text = Utf8ToWide(stored);
+    return prefix;
+  }
+  if (!prefix.Whole) {
+    prefix.Text = Utf8ToWide(DecodeDataPrefix(stored));
+    return prefix;
+  }
+  std::optional<std::string> plain = DecodeData(stored);
+  if (!plain) return std::nullopt;
+  prefix.Text = Utf8ToWide(*plain);
+  return prefix;
+}
+
 bool RepairDataFile(const std::u16string& fileName) {
   if (ExtractFileExt(fileName) != u".dat") return false;
   std::string stored;

@@ -7,6 +7,8 @@
 // raises EDecodeFileError. A damaged file is never made worse by a read.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 
 namespace corvela {
@@ -21,6 +23,17 @@ bool WriteDataFile(const std::u16string& fileName, const std::string& bytes, boo
 // ReadDataFile, then the bytes as text; `text` is assigned only on success.
 bool ReadTextFile(const std::u16string& fileName, std::u16string& text, bool decode);
 bool WriteTextFile(const std::u16string& fileName, const std::u16string& text, bool encode);
+
+// The start of a text file for a look at its first lines: the text of at
+// most `maxBytes` stored bytes, deciphered block by block when `decode`.
+// Nothing when the file cannot be read or is not in the enciphered form.
+// Unlike ReadTextFile it never repairs or restores a file.
+struct TTextPrefix {
+  std::u16string Text;
+  // Whether the text is the file's whole text.
+  bool Whole = false;
+};
+std::optional<TTextPrefix> ReadTextFilePrefix(const std::u16string& fileName, size_t maxBytes, bool decode);
 
 // For a ".dat" file (extension in exactly that case): drops the last four
 // bytes and the zero bytes before them, when the shortened content can be

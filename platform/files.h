@@ -5,10 +5,12 @@
 // LastErrorText(); none of them throws.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace corvela::platform {
 
@@ -23,6 +25,10 @@ inline constexpr int64_t kMaxReadSize = INT32_MAX;
 // not a regular file (a folder, FIFO or device, which never blocks the
 // caller) or holds more than kMaxReadSize bytes; `bytes` is then unspecified.
 bool ReadWholeFile(const std::u16string& path, std::string& bytes);
+
+// The first `maxBytes` bytes of the regular file, or all of a shorter one;
+// refuses what ReadWholeFile refuses, whatever its size.
+bool ReadFilePrefix(const std::u16string& path, size_t maxBytes, std::string& bytes);
 
 enum class TReadStatus { rsRead, rsMissing, rsRefused, rsFailed };
 
@@ -90,6 +96,12 @@ struct TFileTime {
   int64_t Seconds;      // since 1970-01-01 UTC
   int32_t Nanoseconds;
 };
+// Names (without folder) of the entries of `folder` whose names end with
+// `extension`, compared ignoring ASCII letter case, in the order the file
+// system gives them; links and sub-folders included. Empty when the folder
+// cannot be read.
+std::vector<std::u16string> FindFiles(const std::u16string& folder, std::u16string_view extension);
+
 std::optional<TFileTime> LastWriteTime(const std::u16string& path);
 
 // Text of the last failed call of this thread, for diagnostics.

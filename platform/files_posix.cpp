@@ -23,6 +23,7 @@
 
 #include "platform/files.h"
 #include "platform/unique_fd_posix.h"
+#include "util/strings.h"
 #include "util/unicode.h"
 
 namespace corvela::platform {
@@ -195,10 +196,11 @@ TReadStatus Refused(int error) {
   return TReadStatus::rsRefused;
 }
 
-// Opens without blocking on a FIFO or device and takes regular files only,
-// at most kMaxReadSize bytes of them; the size is a hint only, as the file
-// may change while it is read.
-TReadStatus ReadRegular(const std::string& path, std::string& bytes, bool ownOnly) {
+// Opens without blocking on a FIFO or device and takes regular files only.
+// With `whole` the file must hold at most `limit` bytes, else only its first
+// `limit` bytes are read. The size is a hint only, as the file may change
+// while it is read.
+TReadStatus ReadRegular(const std::string& path, std::string& bytes, bool ownOnly, size_t limit, bool whole) {
   TUniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (ownOnly ? O_NOFOLLOW : 0)));
   if (!fd.Valid()) {
     if (errno == ENOENT || errno == ENOTDIR) return TReadStatus::rsMissing;
@@ -208,14 +210,15 @@ TReadStatus ReadRegular(const std::string& path, std::string& bytes, bool ownOnl
   if (::fstat(fd.Get(), &info) != 0) return TReadStatus::rsFailed;
   if (!S_ISREG(info.st_mode)) return Refused(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
   if (ownOnly && info.st_uid != ::geteuid()) return Refused(EPERM);
-  if (info.st_size > kMaxReadSize) return Refused(EFBIG);
+  if (whole && static_cast<uint64_t>(info.st_size) > limit) return Refused(EFBIG);
   bytes.clear();
-  bytes.resize(static_cast<size_t>(info.st_size));
+  bytes.resize(std::min(static_cast<size_t>(info.st_size), limit));
   size_t filled = 0;
   for (;;) {
     if (filled == bytes.size()) {
-      if (filled > static_cast<size_t>(kMaxReadSize)) return Refused(EFBIG);
-      bytes.resize(std::min(bytes.size() + 64 * 1024, static_cast<size_t>(kMaxReadSize) + 1));
+      if (filled > limit) return Refused(EFBIG);
+      if (filled == limit && !whole) break;
+      bytes.resize(std::min(bytes.size() + 64 * 1024, whole ? limit + 1 : limit));
     }
     const ssize_t got = ::read(fd.Get(), bytes.data() + filled, bytes.size() - filled);
     if (got < 0) {
@@ -232,11 +235,15 @@ TReadStatus ReadRegular(const std::string& path, std::string& bytes, bool ownOnl
 }  // namespace
 
 bool ReadWholeFile(const std::u16string& path, std::string& bytes) {
-  return ReadRegular(Native(path), bytes, false) == TReadStatus::rsRead;
+  return ReadRegular(Native(path), bytes, false, kMaxReadSize, true) == TReadStatus::rsRead;
+}
+
+bool ReadFilePrefix(const std::u16string& path, size_t maxBytes, std::string& bytes) {
+  return ReadRegular(Native(path), bytes, false, maxBytes, false) == TReadStatus::rsRead;
 }
 
 TReadStatus ReadOwnFile(const std::u16string& path, std::string& bytes) {
-  return ReadRegular(Native(path), bytes, true);
+  return ReadRegular(Native(path), bytes, true, kMaxReadSize, true);
 }
 
 TEntryKind EntryKind(const std::u16string& path) {
@@ -375,6 +382,20 @@ TPrivateFolder MakePrivateFolder(const std::u16string& path) {
     if (info.st_mode & (S_IWGRP | S_IWOTH)) RemoveForeignEntries(folder.Get());
   }
   return TPrivateFolder::pfReady;
+}
+
+std::vector<std::u16string> FindFiles(const std::u16string& folder, std::u16string_view extension) {
+  std::vector<std::u16string> names;
+  TDirPtr dir(::opendir(Native(folder).c_str()), ::closedir);
+  if (!dir) return names;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    std::u16string name = NativeToWide(entry->d_name);
+    if (name == u"." || name == u"..") continue;
+    const std::u16string_view view(name);
+    if (view.size() >= extension.size() && SameText(view.substr(view.size() - extension.size()), extension))
+      names.push_back(std::move(name));
+  }
+  return names;
 }
 
 std::optional<TFileTime> LastWriteTime(const std::u16string& path) {

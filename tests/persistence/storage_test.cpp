@@ -156,6 +156,40 @@ TEST_F(StorageTest, FifoDeviceOrOversizedFileIsRefusedWithoutBlocking) {
   }
 }
 
+TEST_F(StorageTest, PrefixReadTakesTheStartBlockByBlockAndNeverRepairs) {
+  const std::string text(100, 'x');
+  ASSERT_TRUE(WriteTextFile(FDir.File("a.dat"), Utf8ToWide(text), true));  // 112 stored bytes
+  const struct {
+    size_t maxBytes;
+    bool whole;
+  } cases[] = {{112, true}, {1000, true}, {111, false}, {32, false}, {40, false}, {5, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.maxBytes);
+    const std::optional<TTextPrefix> prefix = ReadTextFilePrefix(FDir.File("a.dat"), c.maxBytes, true);
+    ASSERT_TRUE(prefix);
+    EXPECT_EQ(prefix->Whole, c.whole);
+    // Whole blocks only: a block cut short cannot be deciphered.
+    const size_t expected = c.whole ? text.size() : std::min(c.maxBytes / 16 * 16, text.size());
+    EXPECT_EQ(WideToUtf8(prefix->Text).substr(0, expected), text.substr(0, expected));
+    if (!c.whole) {
+      EXPECT_EQ(prefix->Text.size(), c.maxBytes / 16 * 16);
+    }
+  }
+
+  // A whole file that is not enciphered, of any length, is refused as it is.
+  WriteBytes(FDir.Path() / "plain.dat", text + std::string(5, '\0'));
+  EXPECT_FALSE(ReadTextFilePrefix(FDir.File("plain.dat"), 1000, true));
+  EXPECT_EQ(ReadBytes(FDir.Path() / "plain.dat"), text + std::string(5, '\0'));
+  const std::optional<TTextPrefix> plain = ReadTextFilePrefix(FDir.File("plain.dat"), 1000, false);
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(WideToUtf8(plain->Text), text + std::string(5, '\0'));
+
+  ASSERT_EQ(::mkfifo((FDir.Path() / "pipe.dat").c_str(), 0600), 0);
+  for (const std::u16string& path : {FDir.File("pipe.dat"), std::u16string(u"/dev/zero"), FDir.File("missing.dat")}) {
+    EXPECT_EQ(test::InChild([&] { return ReadTextFilePrefix(path, 4096, true).has_value(); }), "false");
+  }
+}
+
 // Writers killed mid-write leave their temporaries; the next write of the
 // same file removes them, but never a running writer's or another file's.
 // A name at the file-name limit can be written and is cleaned up the same way.

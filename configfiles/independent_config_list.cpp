@@ -1,0 +1,254 @@
+#include "configfiles/independent_config_list.h"
+
+#include <algorithm>
+#include <array>
+
+#include "configfiles/config_date_text.h"
+#include "configfiles/config_file_errors.h"
+#include "persistence/data_folders.h"
+#include "persistence/property_text.h"
+#include "persistence/storage.h"
+#include "platform/files.h"
+#include "platform/text_compare.h"
+#include "util/format.h"
+
+namespace corvela {
+namespace {
+
+void AddLine(TStringList& section, std::u16string_view key, const std::u16string& value) {
+  section.Add(std::u16string(key) + u"=" + value);
+}
+
+void AddLineIfAny(TStringList& section, std::u16string_view key, const std::u16string& value) {
+  if (!value.empty()) AddLine(section, key, value);
+}
+
+void WriteFields(const TIndependentConfigItem& item, TStringList& section) {
+  AddLineIfAny(section, u"Creator", item.Creator());
+  AddLineIfAny(section, u"Category", item.Category());
+  AddLineIfAny(section, u"Data", item.Data());
+  AddLine(section, u"DateCreated", ConfigDateToText(item.DateCreated()));
+  AddLine(section, u"DateModified", ConfigDateToText(item.DateModified()));
+  AddLine(section, u"Name", item.Name());
+  AddLineIfAny(section, u"Source", item.Source());
+  AddLine(section, u"Title", item.Title());
+  AddLine(section, u"Version", Format(u"%d", {item.Version()}));
+  AddLineIfAny(section, u"Subject", item.Subject());
+}
+
+// A date that is missing or unreadable counts as made now.
+TDateTime ReadDate(const std::u16string& text) { return ConfigTextToDate(text).value_or(Now()); }
+
+// The "<Desc .../>" element at the start of a document: from the first
+// "<Desc " through the first "/>", when that comes after it. `decided` tells
+// whether more text could change the answer: only while no "/>" was seen.
+std::optional<std::u16string_view> HeaderFragment(std::u16string_view text, bool& decided) {
+  const size_t start = text.find(u"<Desc ");
+  const size_t end = text.find(u"/>");
+  decided = end != std::u16string_view::npos;
+  if (start == std::u16string_view::npos || !decided || start > end) return std::nullopt;
+  return text.substr(start, end + 2 - start);
+}
+
+// The header sits right after the root's start tag, so a small read finds
+// it in nearly every file; only a long header needs the larger reads.
+constexpr std::array<size_t, 3> kHeaderReadSizes = {4 * 1024, 64 * 1024, TIndependentConfigList::kMaxHeaderRead};
+
+// The header element's text, read from as little of the file as it takes.
+std::optional<std::u16string> ReadHeaderText(const std::u16string& fileName) {
+  for (const size_t size : kHeaderReadSizes) {
+    const std::optional<TTextPrefix> prefix = ReadTextFilePrefix(fileName, size, true);
+    if (!prefix) return std::nullopt;
+    bool decided = false;
+    const std::optional<std::u16string_view> fragment = HeaderFragment(prefix->Text, decided);
+    if (decided || prefix->Whole) {
+      if (!fragment) return std::nullopt;
+      return std::u16string(*fragment);
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+template <class TValueOf>
+void TIndependentConfigList::ReadFields(TIndependentConfigItem& item, const TValueOf& value) {
+  item.FCreator = value(u"Creator");
+  item.FCategory = value(u"Category");
+  item.FData = value(u"Data");
+  item.FDateCreated = ReadDate(value(u"DateCreated"));
+  item.FDateModified = ReadDate(value(u"DateModified"));
+  item.FName = value(u"Name");
+  item.FSource = value(u"Source");
+  item.FTitle = value(u"Title");
+  item.FVersion = TextToInt32(value(u"Version")).value_or(kConfigFileVersion);
+  item.FSubject = value(u"Subject");
+}
+
+TIndependentConfigList::TIndependentConfigList() : FHash(kHashSize), FIni(std::make_unique<TQXConfigListMemIni>()) {}
+
+TIndependentConfigList::~TIndependentConfigList() = default;
+
+void TIndependentConfigList::Assign(const TIndependentConfigList& source) {
+  if (&source == this) return;
+  Clear();
+  for (const auto& item : source.FList) AddNewFrom(*item);
+  AfterSort();
+}
+
+void TIndependentConfigList::Clear() {
+  FHash.Clear();
+  FList.clear();
+}
+
+void TIndependentConfigList::SetItems(int index, std::unique_ptr<TIndependentConfigItem> item) {
+  // A stale index entry would answer the new item under the old one's name.
+  item->FOwner = this;
+  FList.at(index) = std::move(item);
+  AfterSort();
+}
+
+std::unique_ptr<TIndependentConfigItem> TIndependentConfigList::New() { return CreateItem(); }
+
+std::unique_ptr<TIndependentConfigItem> TIndependentConfigList::CreateItem() {
+  return std::make_unique<TIndependentConfigItem>(this);
+}
+
+TIndependentConfigItem& TIndependentConfigList::Add(std::unique_ptr<TIndependentConfigItem> item) {
+  item->FOwner = this;
+  FList.push_back(std::move(item));
+  IndexItem(Count() - 1);
+  FIsDirty = true;
+  return *FList.back();
+}
+
+TIndependentConfigItem& TIndependentConfigList::AddNewFrom(const TIndependentConfigItem& item) {
+  std::unique_ptr<TIndependentConfigItem> copy = New();
+  copy->Assign(item);
+  return Add(std::move(copy));
+}
+
+void TIndependentConfigList::Delete(const TIndependentConfigItem& item) {
+  const auto found = std::find_if(FList.begin(), FList.end(), [&](const auto& each) { return each.get() == &item; });
+  if (found == FList.end()) return;
+  FList.erase(found);
+  // Rebuilt rather than patched: another item of the same name, hidden until
+  // now, must become findable.
+  AfterSort();
+  FIsDirty = true;
+}
+
+void TIndependentConfigList::Delete(std::u16string_view name) {
+  if (const TIndependentConfigItem* item = FindByName(name)) Delete(*item);
+}
+
+TIndependentConfigItem* TIndependentConfigList::FindByName(std::u16string_view name) const {
+  THashData position = 0;
+  if (!FHash.Find(platform::LowerCaseText(name), position)) return nullptr;
+  return FList[static_cast<size_t>(position)].get();
+}
+
+void TIndependentConfigList::GetCategories(TStringList& categories) const {
+  std::vector<std::u16string> texts = categories.Lines();
+  for (const auto& item : FList) texts.push_back(item->Category());
+  const auto before = [](const std::u16string& a, const std::u16string& b) {
+    return platform::CompareTextIgnoringCase(a, b) < 0;
+  };
+  std::stable_sort(texts.begin(), texts.end(), before);
+  const auto same = [](const std::u16string& a, const std::u16string& b) {
+    return platform::CompareTextIgnoringCase(a, b) == 0;
+  };
+  texts.erase(std::unique(texts.begin(), texts.end(), same), texts.end());
+  categories.Clear();
+  for (std::u16string& text : texts) categories.Add(std::move(text));
+}
+
+std::unique_ptr<TIndependentConfigItem> TIndependentConfigList::LoadFileDesc(const std::u16string& cfgFileName,
+                                                                             TXmlDocument& xml) {
+  // The body is never parsed, nor even read: a listing must not stall on a
+  // large or hostile file in the folder.
+  const std::optional<std::u16string> header = ReadHeaderText(cfgFileName);
+  if (!header || !XmlFromText(xml, *header)) return nullptr;
+  const TXmlNode desc = DocumentRoot(xml);
+  if (!IsElement(desc, u"Desc")) return nullptr;
+  std::unique_ptr<TIndependentConfigItem> item = New();
+  ReadFields(*item, [&](std::u16string_view key) { return AttributeValue(desc, key); });
+  item->FName = GetFileNameWithoutExt(cfgFileName);
+  return item;
+}
+
+void TIndependentConfigList::LoadFromFile(const std::u16string& fileName) {
+  std::u16string text;
+  if (!ReadTextFile(fileName, text, true)) throw CreateConfigFileLoadError(fileName);
+  if (FIni->LoadFromText(text)) {
+    Clear();
+    for (int i = 0; i < FIni->Count(); ++i) {
+      const TStringList& section = FIni->Sections(i);
+      std::unique_ptr<TIndependentConfigItem> item = New();
+      ReadFields(*item, [&](std::u16string_view key) { return TQXConfigListMemIni::Value(section, key); });
+      Add(std::move(item));
+    }
+    FIsDirty = false;
+  } else {
+    // A listing cut short would lose its last items for good once rewritten.
+    TXmlDocument xml;
+    const bool complete = XmlFromText(xml, text);
+    const TXmlNode root = DocumentRoot(xml);
+    if (!complete || !root || !IsValidRoot(root)) throw CreateConfigFileLoadError(fileName);
+    Clear();
+    for (const TXmlNode child : root.children()) {
+      if (!IsElement(child, u"Item")) continue;
+      std::unique_ptr<TIndependentConfigItem> item = New();
+      ReadFields(*item, [&](std::u16string_view key) { return AttributeValue(child, key); });
+      Add(std::move(item));
+    }
+    FIsDirty = false;
+    // The listing stays readable as it is when it cannot be rewritten.
+    WriteIndex(fileName);
+  }
+  FileNameChanged(fileName);
+}
+
+void TIndependentConfigList::SaveToFile(const std::u16string& fileName) {
+  if (!WriteIndex(fileName)) throw CreateConfigFileSaveError(fileName);
+  FileNameChanged(fileName);
+}
+
+bool TIndependentConfigList::WriteIndex(const std::u16string& fileName) {
+  FIni->Clear();
+  for (const auto& item : FList) WriteFields(*item, FIni->AddSection());
+  return FIni->SaveToFile(fileName);
+}
+
+void TIndependentConfigList::LoadFromFolder(const std::u16string& folder, const std::u16string& extension) {
+  const std::vector<std::u16string> names = platform::FindFiles(folder, extension);
+  if (names.empty()) {
+    Clear();
+    return;
+  }
+  ResetItems();
+  TXmlDocument xml;
+  for (const std::u16string& name : names) {
+    std::unique_ptr<TIndependentConfigItem> item = LoadFileDesc(folder + name, xml);
+    if (AcceptItem(item.get())) Add(std::move(item));
+  }
+  Sort();
+}
+
+void TIndependentConfigList::Sort() {
+  std::stable_sort(FList.begin(), FList.end(), [](const auto& a, const auto& b) {
+    return platform::CompareTextIgnoringCase(a->Name(), b->Name()) < 0;
+  });
+  AfterSort();
+}
+
+void TIndependentConfigList::AfterSort() {
+  FHash.Clear();
+  for (int i = 0; i < Count(); ++i) IndexItem(i);
+}
+
+void TIndependentConfigList::IndexItem(int position) {
+  FHash.Add(platform::LowerCaseText(FList[static_cast<size_t>(position)]->Name()), position);
+}
+
+}  // namespace corvela
