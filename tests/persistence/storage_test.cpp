@@ -202,13 +202,18 @@ TEST_F(StorageTest, NextWriteRemovesTheTemporariesOfKilledWriters) {
     for (const auto& entry : fs::directory_iterator(FDir.Path())) fs::remove(entry.path());
     const std::u16string file = FDir.File(name);
     ASSERT_TRUE(WriteDataFile(file, "old", false));
-    for (int round = 0; round < 50 && Temporaries(FDir.Path()).empty(); ++round) {
+    // The writer writes again and again; it is killed as soon as one of its
+    // temporaries shows, which is then left behind unless that very write
+    // ended meanwhile.
+    for (int round = 0; round < 20 && Temporaries(FDir.Path()).empty(); ++round) {
       const pid_t writer = ::fork();
       ASSERT_GE(writer, 0);
       if (writer == 0) {
         for (;;) WriteDataFile(file, content, false);
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(2 + round));
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (Temporaries(FDir.Path()).empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
       ::kill(writer, SIGKILL);
       ::waitpid(writer, nullptr, 0);
     }
