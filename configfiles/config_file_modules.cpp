@@ -1,6 +1,7 @@
 #include "configfiles/config_file_modules.h"
 
 #include "configfiles/custom_config_data.h"
+#include "configfiles/custom_config_list.h"
 #include "configfiles/theme_config_file.h"
 #include "util/boot_trace.h"
 #include "util/module_count.h"
@@ -15,10 +16,13 @@ void StartCfgFileClassesModule() {
   if (!gClassesModule.Start()) return;
   WriteBootTrace(u"before QXCfgFileClasses");
   EmptyItemData();
+  TQXCustomConfigList::FreeInstances();
   WriteBootTrace(u"after QXCfgFileClasses");
 }
 
-void StopCfgFileClassesModule() { gClassesModule.Stop(); }
+void StopCfgFileClassesModule() {
+  if (gClassesModule.Stop()) TQXCustomConfigList::FreeInstances();
+}
 
 void StartThemeClassesModule() {
   if (!gThemesModule.Start()) return;

@@ -5,7 +5,8 @@
 namespace corvela {
 
 // Trace lines "before QXCfgFileClasses" and "after QXCfgFileClasses" around
-// the creation of the shared empty usage record.
+// the creation of the shared empty usage record and the clearing of the
+// kinds' cached lists; the shut-down frees those lists.
 void StartCfgFileClassesModule();
 void StopCfgFileClassesModule();
 
