@@ -3,6 +3,7 @@
 #include "configfiles/custom_config_data.h"
 #include "configfiles/custom_config_list.h"
 #include "configfiles/theme_config_file.h"
+#include "configfiles/theme_manager.h"
 #include "util/boot_trace.h"
 #include "util/module_count.h"
 
@@ -28,11 +29,14 @@ void StartThemeClassesModule() {
   if (!gThemesModule.Start()) return;
   WriteBootTrace(u"QXThemeClasses Start");
   FreeDefaultTheme();
+  CreateThemeManager();
   WriteBootTrace(u"QXThemeClasses End");
 }
 
 void StopThemeClassesModule() {
-  if (gThemesModule.Stop()) FreeDefaultTheme();
+  if (!gThemesModule.Stop()) return;
+  FreeDefaultTheme();
+  FreeThemeManager();
 }
 
 }  // namespace corvela

@@ -11,7 +11,8 @@ void StartCfgFileClassesModule();
 void StopCfgFileClassesModule();
 
 // Trace lines "QXThemeClasses Start" and "QXThemeClasses End" around
-// clearing the default theme; the shut-down frees it.
+// clearing the default theme and creating the theme manager; the shut-down
+// frees both.
 void StartThemeClassesModule();
 void StopThemeClassesModule();
 
