@@ -21,10 +21,9 @@ struct TInstanceCells {
 std::array<TInstanceCells, std::size(kConfigFileTypes)> gInstances;
 
 TInstanceCells& CellsOf(TQXConfigFileType kind) {
-  const auto index = static_cast<size_t>(kind);
-  if (index >= gInstances.size())
-    throw Exception(Format(Translate(u"Unknown configuration file kind %d"), {static_cast<int>(index)}));
-  return gInstances[index];
+  // The kinds' table raises for a value outside the kinds.
+  CfgFileInfoMatrices(kind);
+  return gInstances[static_cast<size_t>(kind)];
 }
 
 template <class T>

@@ -24,7 +24,10 @@ std::string U8(std::u16string_view text) { return WideToUtf8(text); }
 
 std::string Names(const TIndependentConfigList& list) {
   std::string names;
-  for (int i = 0; i < list.Count(); ++i) names += (i > 0 ? "," : "") + U8(list.Items(i).Name());
+  for (int i = 0; i < list.Count(); ++i) {
+    if (i > 0) names += ',';
+    names += U8(list.Items(i).Name());
+  }
   return names;
 }
 
@@ -34,11 +37,6 @@ std::string Decoded(const std::u16string& path) {
   return U8(text);
 }
 
-class TTestList : public TQXCustomConfigList {
- public:
-  using TQXCustomConfigList::TQXCustomConfigList;
-};
-
 class CustomConfigListTest : public test::ConfigKindTest {};
 
 TEST_F(CustomConfigListTest, EachPlaceListsItsOwnFolderAndKeepsItsIndexThere) {
@@ -47,7 +45,7 @@ TEST_F(CustomConfigListTest, EachPlaceListsItsOwnFolderAndKeepsItsIndexThere) {
     SCOPED_TRACE(isUser ? "user" : "system");
     PutFile(cftUnknown, isUser, u"b", u"Bee");
     PutFile(cftUnknown, isUser, u"A", u"Ay");
-    TTestList list(isUser);
+    TQXCustomConfigList list(isUser);
     EXPECT_EQ(U8(list.DefaultFileName()), U8(Folder(cftUnknown, isUser) + u"index.dat"));
     list.Load();
     EXPECT_EQ(Names(list), "A,b");
@@ -58,7 +56,7 @@ TEST_F(CustomConfigListTest, EachPlaceListsItsOwnFolderAndKeepsItsIndexThere) {
 
     // From now on the index answers, not the folder.
     fs::remove(U8(Folder(cftUnknown, isUser) + u"A" + CfgFileInfoMatrices(cftUnknown).FileExt()));
-    TTestList again(isUser);
+    TQXCustomConfigList again(isUser);
     again.Load();
     EXPECT_EQ(Names(again), "A,b");
     again.RefreshCache();
@@ -84,7 +82,7 @@ TEST_F(CustomConfigListTest, AFolderWithoutFilesOfTheKindLeavesNoIndex) {
       fs::create_directories(folder);
       if (file != ".") test::WriteBytes(folder / file, "<QXConfigFile><Desc Title=\"x\"/></QXConfigFile>");
     }
-    TTestList list(false);
+    TQXCustomConfigList list(false);
     list.Load();
     EXPECT_EQ(list.Count(), 0);
     EXPECT_FALSE(fs::exists(folder / "index.dat"));
@@ -92,7 +90,7 @@ TEST_F(CustomConfigListTest, AFolderWithoutFilesOfTheKindLeavesNoIndex) {
 
   // The next load looks again.
   PutFile(cftUnknown, false, u"Late", u"Late");
-  TTestList list(false);
+  TQXCustomConfigList list(false);
   list.Load();
   EXPECT_EQ(Names(list), "Late");
 }
@@ -147,7 +145,7 @@ TEST_F(CustomConfigListTest, TheSystemListFollowsUpdatesOfItsIndex) {
   PutFile(cftUnknown, false, u"Old", u"Old");
   TQXCustomConfigList& sys = TQXCustomConfigList::InstanceSys();
   PutFile(cftUnknown, false, u"New", u"New");
-  TTestList writer(false);
+  TQXCustomConfigList writer(false);
   writer.RefreshCache();
   fs::last_write_time(U8(sys.DefaultFileName()), fs::file_time_type::clock::now() + std::chrono::seconds(5));
 
@@ -196,7 +194,7 @@ TEST_F(CustomConfigListTest, PinnedItemsMoveToTheFrontInTheirOrder) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Sorted);
     TQXCustomConfigList::FreeInstances();
-    TTestList list(true);
+    TQXCustomConfigList list(true);
     for (const char16_t* name : c.Names) {
       auto item = list.New();
       item->SetName(name);
