@@ -5,12 +5,14 @@
 namespace corvela {
 
 // Trace lines "before QXCfgFileClasses" and "after QXCfgFileClasses" around
-// the creation of the shared empty usage record.
+// the creation of the shared empty usage record and the clearing of the
+// kinds' cached lists; the shut-down frees those lists.
 void StartCfgFileClassesModule();
 void StopCfgFileClassesModule();
 
 // Trace lines "QXThemeClasses Start" and "QXThemeClasses End" around
-// clearing the default theme; the shut-down frees it.
+// clearing the default theme and creating the theme manager; the shut-down
+// frees both.
 void StartThemeClassesModule();
 void StopThemeClassesModule();
 

@@ -235,6 +235,21 @@ void TIndependentConfigList::LoadFromFolder(const std::u16string& folder, const 
   Sort();
 }
 
+void TIndependentConfigList::MoveToFront(const std::function<bool(const TIndependentConfigItem&)>& first) {
+  size_t front = 0;
+  bool moved = false;
+  for (size_t i = 0; i < FList.size(); ++i) {
+    if (!first(*FList[i])) continue;
+    if (i != front) {
+      std::rotate(FList.begin() + static_cast<ptrdiff_t>(front), FList.begin() + static_cast<ptrdiff_t>(i),
+                  FList.begin() + static_cast<ptrdiff_t>(i) + 1);
+      moved = true;
+    }
+    ++front;
+  }
+  if (moved) AfterSort();
+}
+
 void TIndependentConfigList::Sort() {
   std::stable_sort(FList.begin(), FList.end(), [](const auto& a, const auto& b) {
     return platform::CompareTextIgnoringCase(a->Name(), b->Name()) < 0;

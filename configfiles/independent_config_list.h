@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -108,6 +109,9 @@ class TIndependentConfigList {
   // readable header are left out. A folder without such files gives an
   // empty list.
   void LoadFromFolder(const std::u16string& folder, const std::u16string& extension);
+  // Moves the items for which `first` holds ahead of the others, both groups
+  // keeping their order; the name index is rebuilt only when an item moved.
+  void MoveToFront(const std::function<bool(const TIndependentConfigItem&)>& first);
 
  private:
   // Fills the item's fields from `value(key)` of each listing key.
