@@ -29,7 +29,7 @@ class TRecordingSkinManager : public TSkinManager {
   void ClearSkins() override { Calls.push_back("clear"); }
   void AddSkin(const TStringList& iniStrings) override {
     std::string call = "add";
-    for (const std::u16string& line : iniStrings.Lines()) call += " " + U8(line);
+    for (const std::u16string& line : iniStrings.Lines()) call.append(" ").append(U8(line));
     Calls.push_back(call);
   }
   void SetSelectedSkin(const std::u16string& name) override { Calls.push_back("select " + U8(name)); }
