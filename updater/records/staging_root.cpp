@@ -6,6 +6,7 @@
 #include "platform/folders.h"
 #include "util/format.h"
 #include "util/module_count.h"
+#include "util/paths.h"
 #include "util/translate.h"
 
 namespace corvela {
@@ -45,6 +46,12 @@ void StartStagingRootModule() {
 void StopStagingRootModule() {
   if (gModule.Stop()) gStagingRoot.clear();
 }
+
+std::u16string StagingFolder(TQXConfigFileType kind) {
+  return StagingRoot() + ProtocolPathOnDisk(CfgFileTypeRelPath(kind));
+}
+
+std::u16string DeletionMarkerName(std::u16string_view fileName) { return u"!" + std::u16string(fileName) + u"!"; }
 
 void PrepareStagingRoot() {
   const std::u16string temp = platform::TempFolderPath();
