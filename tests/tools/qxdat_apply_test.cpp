@@ -117,7 +117,7 @@ class QxdatApplyTest : public ::testing::Test {
   // Revision 1 is installed; revision 2 changes a style, deletes a filter,
   // adds a theme, and brings system settings without server and settings
   // files that only the installation writes. The run has staged it.
-  void StageUpdate() {
+  void StageUpdate(const std::string& stagedSettings = SysConfig("<LocaleID>1031</LocaleID>")) {
     Put("Styles/Kept.qxs", "kept v1");
     Put("Styles/APA.qxs", "apa v1");
     Put("Filters/Old.qxf", "old v1");
@@ -125,7 +125,7 @@ class QxdatApplyTest : public ::testing::Test {
     Put("Styles/APA.qxs", "apa v2");
     fs::remove(Tree() / "Filters/Old.qxf");
     Put("Themes/Night.qxm", "night theme");
-    Put("Config/SysConfig_en.dat", SysConfig("<LocaleID>1031</LocaleID>"));
+    Put("Config/SysConfig_en.dat", stagedSettings);
     for (const char* name : {"UserConfig.dat", "Proxy.dat", "CFUpdate.dat", "CFUpdateDlLogs.dat", "UserConfig.dat.bak"})
       Put(std::string("Config/") + name, "from the server");
     Publish();
@@ -207,6 +207,16 @@ TEST_F(QxdatApplyTest, InstallsTheStagedRunAndRecordsIt) {
   EXPECT_EQ(again.ExitCode, 0) << again.Err;
   EXPECT_EQ(again.Out, "");
   EXPECT_EQ(test::ReadBytes(Config() / "CFUpdate.dat"), state);
+}
+
+TEST_F(QxdatApplyTest, SystemSettingsThatNameAServerAreInstalledAsStaged) {
+  const std::string staged = SysConfig(
+      "<URLCfgFileUpdate>http://updates.invalid/</URLCfgFileUpdate>"
+      "<URLCfgFileUpdateCGI>other.cgi</URLCfgFileUpdateCGI>");
+  StageUpdate(staged);
+  const auto apply = Apply();
+  ASSERT_EQ(apply.ExitCode, 0) << apply.Err;
+  EXPECT_EQ(Installed("Config/SysConfig.dat"), staged);
 }
 
 TEST_F(QxdatApplyTest, RefusesWhatCannotBeAppliedAndChangesNothing) {
