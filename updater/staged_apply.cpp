@@ -34,6 +34,21 @@ std::u16string Message(std::u16string_view format, std::u16string_view name) {
   return Format(Translate(format), {name});
 }
 
+// The files of the configuration folder that only this installation writes.
+bool IsInstallationOwnFile(std::u16string_view fileName) {
+  for (std::u16string_view name :
+       {u"CFUpdate.dat", u"CFUpdateDlLogs.dat", u"UserConfig.dat", u"Proxy.dat", u"CFUpdate.dat.bak",
+        u"CFUpdateDlLogs.dat.bak", u"UserConfig.dat.bak", u"Proxy.dat.bak", u"CfgUpdate.lock"})
+    if (SameText(fileName, name)) return true;
+  return false;
+}
+
+// Where the application reads a file of a kind.
+std::u16string InstalledPath(TQXConfigFileType kind, const std::u16string& fileName) {
+  if (kind == TQXConfigFileType::cftUnknown) return GetConfigFolder() + fileName;
+  return CfgFileInfoMatrices(kind).PathSys() + fileName;
+}
+
 bool IsConfigFile(TQXConfigFileType kind, std::u16string_view fileName, std::u16string_view name) {
   return kind == TQXConfigFileType::cftUnknown && SameText(fileName, name);
 }
@@ -77,8 +92,6 @@ std::unique_ptr<TQXConfigSys> InstalledSettings(const std::u16string& path) {
   return settings;
 }
 
-// The staged bytes, unless they name no update server or CGI program: the
-// installed ones then stay, or the installation could no longer update.
 // The staged system settings; raises when the bytes hold none.
 std::unique_ptr<TQXConfigSys> StagedSettings(const std::string& staged) {
   auto settings = std::make_unique<TQXConfigSys>();
@@ -88,6 +101,8 @@ std::unique_ptr<TQXConfigSys> StagedSettings(const std::string& staged) {
   return settings;
 }
 
+// The staged bytes, unless they name no update server or CGI program: the
+// installed ones then stay, or the installation could no longer update.
 void InstallSystemSettings(const std::u16string& path, const std::string& staged) {
   const std::unique_ptr<TQXConfigSys> settings = StagedSettings(staged);
   const std::unique_ptr<TQXConfigSys> installed = InstalledSettings(path);
@@ -237,19 +252,6 @@ class TStagedApply {
 };
 
 }  // namespace
-
-bool IsInstallationOwnFile(std::u16string_view fileName) {
-  for (std::u16string_view name :
-       {u"CFUpdate.dat", u"CFUpdateDlLogs.dat", u"UserConfig.dat", u"Proxy.dat", u"CFUpdate.dat.bak",
-        u"CFUpdateDlLogs.dat.bak", u"UserConfig.dat.bak", u"Proxy.dat.bak", u"CfgUpdate.lock"})
-    if (SameText(fileName, name)) return true;
-  return false;
-}
-
-std::u16string InstalledPath(TQXConfigFileType kind, const std::u16string& fileName) {
-  if (kind == TQXConfigFileType::cftUnknown) return GetConfigFolder() + fileName;
-  return CfgFileInfoMatrices(kind).PathSys() + fileName;
-}
 
 void RefreshSystemListing(TQXConfigFileType kind) {
   RemoveIfPresent(CfgFileInfoMatrices(kind).PathSys() + u"index.dat");

@@ -12,7 +12,6 @@
 
 #include <functional>
 #include <string>
-#include <string_view>
 
 #include "configfiles/config_file_type.h"
 #include "updater/records/cfg_file_update.h"
@@ -32,16 +31,10 @@ using TAppliedChangeEvent = std::function<void(TAppliedChange change, const std:
 // Applies the active list of `state` and saves the state. False, with
 // nothing changed and nothing saved, when there is no active list. Raises
 // EStagedApply, with nothing changed, for a run that has not finished or a
-// file that cannot be applied. The caller holds TUpdateLock and has started
-// the staging root and the configuration-file kinds.
+// staged file that fails its check; after any other error a new apply
+// completes the work. The caller holds TUpdateLock and has started the
+// staging root and the configuration-file kinds.
 bool ApplyStagedFiles(TQXConfigCfgFileUpdate& state, const TAppliedChangeEvent& onChange);
-
-// True for the files of the configuration folder that only this
-// installation writes.
-bool IsInstallationOwnFile(std::u16string_view fileName);
-
-// Where the application reads a file of a kind.
-std::u16string InstalledPath(TQXConfigFileType kind, const std::u16string& fileName);
 
 // Keeps the system listing of a kind whose files changed from going stale:
 // removed, the application rebuilds a missing one from the folder.

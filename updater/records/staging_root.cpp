@@ -51,7 +51,10 @@ std::u16string StagingFolder(TQXConfigFileType kind) {
   return StagingRoot() + ProtocolPathOnDisk(CfgFileTypeRelPath(kind));
 }
 
-std::u16string DeletionMarkerName(std::u16string_view fileName) { return u"!" + std::u16string(fileName) + u"!"; }
+std::u16string DeletionMarkerName(std::u16string_view fileName) {
+  std::u16string marker(u"!");
+  return marker.append(fileName).append(u"!");
+}
 
 void PrepareStagingRoot() {
   const std::u16string temp = platform::TempFolderPath();
