@@ -13,6 +13,7 @@
 #include "tests/test_support.h"
 #include "tests/tools/update_server_process.h"
 #include "updater/records/cfg_file_update.h"
+#include "updater/update_lock.h"
 #include "util/unicode.h"
 
 namespace corvela {
@@ -253,6 +254,17 @@ TEST_F(QxdatApplyTest, RefusesWhatCannotBeAppliedAndChangesNothing) {
     EXPECT_EQ(apply.Err, c.message);
     EXPECT_EQ(Snapshot(Root()), before);
   }
+}
+
+TEST_F(QxdatApplyTest, NeverRunsBesideAnotherUpdateOfTheInstallation) {
+  StageUpdate();
+  test::TScopedEnv data("XDG_DATA_HOME", (Root() / "data").string());
+  const TUpdateLock running;
+  const auto apply = Apply();
+  EXPECT_EQ(apply.ExitCode, 1);
+  EXPECT_EQ(apply.Err, "qxdat: Another update of the configuration files is running\n");
+  EXPECT_EQ(Installed("Styles/APA.qxs"), "apa v1");
+  EXPECT_TRUE(fs::exists(Staging() / "Styles/APA.qxs"));
 }
 
 TEST_F(QxdatApplyTest, ApplyKilledAnywhereCompletesWhenRunAgain) {
