@@ -4,6 +4,7 @@
 //   qxdat encode FILE   standard input enciphered into FILE
 //   qxdat folders       the data folders this installation uses
 //   qxdat log FILE      the update log as dated lines, oldest run first
+//   qxdat apply         installs the files a finished update run staged
 //
 // Decoding never repairs or restores: an administrator's look at a damaged
 // file must leave it as it is.
@@ -13,12 +14,17 @@
 #include <optional>
 #include <string>
 
+#include "configfiles/cfg_file_info_matrices.h"
 #include "persistence/data_cipher.h"
 #include "persistence/data_folders.h"
+#include "persistence/persistence_module.h"
 #include "persistence/storage.h"
 #include "persistence/xml_persist.h"
 #include "platform/files.h"
 #include "updater/records/cfg_file_update.h"
+#include "updater/records/staging_root.h"
+#include "updater/staged_apply.h"
+#include "updater/update_lock.h"
 #include "util/date_time.h"
 #include "util/format.h"
 #include "util/unicode.h"
@@ -95,8 +101,38 @@ int Log(const std::u16string& path) {
   return std::cout ? 0 : Fail("cannot write to standard output");
 }
 
+// The modules an apply uses, in the program's order.
+class TApplyModules {
+ public:
+  TApplyModules() {
+    StartPersistenceModule();
+    StartStagingRootModule();
+    StartConfigFileTypesModule();
+  }
+  ~TApplyModules() {
+    StopConfigFileTypesModule();
+    StopStagingRootModule();
+    StopPersistenceModule();
+  }
+  TApplyModules(const TApplyModules&) = delete;
+  TApplyModules& operator=(const TApplyModules&) = delete;
+};
+
+int Apply() {
+  const TApplyModules modules;
+  const TUpdateLock lock;
+  TQXConfigCfgFileUpdate state(u"");
+  state.Load();
+  ApplyStagedFiles(state, [](TAppliedChange change, const std::u16string& relativeFile) {
+    std::cout << (change == TAppliedChange::acInstalled ? "installed\t" : "removed\t") << WideToNative(relativeFile)
+              << '\n';
+  });
+  std::cout.flush();
+  return std::cout ? 0 : Fail("cannot write to standard output");
+}
+
 int Usage() {
-  std::cerr << "usage: qxdat decode FILE | qxdat encode FILE | qxdat folders | qxdat log FILE\n";
+  std::cerr << "usage: qxdat decode FILE | qxdat encode FILE | qxdat folders | qxdat log FILE | qxdat apply\n";
   return 2;
 }
 
@@ -110,6 +146,7 @@ int main(int argc, char** argv) {
     if (command == "encode" && argc == 3) return Encode(NativeToWide(argv[2]));
     if (command == "folders" && argc == 2) return Folders();
     if (command == "log" && argc == 3) return Log(NativeToWide(argv[2]));
+    if (command == "apply" && argc == 2) return Apply();
     return Usage();
   } catch (const std::exception& error) {
     return Fail(error.what());

@@ -38,11 +38,6 @@ bool DataMatchesEntry(std::string_view data, const TQXConfigCfgFileUpdateEntry& 
   return CfgFileUpdateHash(data) == entry.Hash;
 }
 
-// The staging folder of a kind ("Styles/" below the staging root).
-std::u16string StagingFolder(TQXConfigFileType kind) { return StagingRoot() + ProtocolPathOnDisk(CfgFileTypeRelPath(kind)); }
-
-std::u16string DeletionMarkerName(const TQXConfigCfgFileUpdateEntry& entry) { return u"!" + entry.FileName() + u"!"; }
-
 // Reads a staged copy only when it is a regular file of the user's own:
 // anything else is refused unread, so that the run replaces it (a link is
 // never followed, a FIFO never blocks).
@@ -327,7 +322,7 @@ void TCfgFileUpdateDownloader::ProcessDeletedEntry(const TQXConfigCfgFileUpdateE
                                                    const std::u16string& target) {
   if (platform::EntryKind(target) != platform::TEntryKind::ekMissing) DeleteStagedFile(target);
   Log(Message(u"%s deleted", entry.FileName()));
-  const std::u16string marker = StagingPath(DeletionMarkerName(entry));
+  const std::u16string marker = StagingPath(DeletionMarkerName(entry.FileName()));
   // Anything but a marker file of the user's own is replaced by one.
   if (platform::EntryKind(marker) != platform::TEntryKind::ekOwnFile) WriteStagedFile(marker, "");
 }

@@ -90,7 +90,8 @@ class TQXConfigCfgFileUpdate : public TQXCustomConfig {
 
   // Load, then the logs; a log file that cannot be read stops nothing.
   void LoadAll();
-  // After the application installed the staged files: the active list
+  // After the staged files were installed (by the application or by
+  // `qxdat apply`): the active list
   // joins the history (deep unless `individual`), the next request starts
   // from the history's lowest revision, and the active list empties.
   void AfterApply(bool individual);

@@ -6,6 +6,7 @@
 #include "platform/folders.h"
 #include "util/format.h"
 #include "util/module_count.h"
+#include "util/paths.h"
 #include "util/translate.h"
 
 namespace corvela {
@@ -44,6 +45,15 @@ void StartStagingRootModule() {
 
 void StopStagingRootModule() {
   if (gModule.Stop()) gStagingRoot.clear();
+}
+
+std::u16string StagingFolder(TQXConfigFileType kind) {
+  return StagingRoot() + ProtocolPathOnDisk(CfgFileTypeRelPath(kind));
+}
+
+std::u16string DeletionMarkerName(std::u16string_view fileName) {
+  std::u16string marker(u"!");
+  return marker.append(fileName).append(u"!");
 }
 
 void PrepareStagingRoot() {

@@ -11,6 +11,9 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+
+#include "configfiles/config_file_type.h"
 
 namespace corvela {
 
@@ -21,6 +24,12 @@ const std::u16string& StagingRoot();
 
 void StartStagingRootModule();
 void StopStagingRootModule();
+
+// The staging folder of a kind ("Styles/" below the staging root).
+std::u16string StagingFolder(TQXConfigFileType kind);
+
+// The empty file that stands in the staging folder for a deleted file.
+std::u16string DeletionMarkerName(std::u16string_view fileName);
 
 // Makes the root ready for a run: chooses it by the rule above, creates it
 // private or closes it, and removes the temporaries that ended runs left in
