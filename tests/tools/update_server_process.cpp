@@ -10,6 +10,9 @@
 #include <stdexcept>
 #include <thread>
 
+#include "updater/records/cfg_file_update.h"
+#include "util/unicode.h"
+
 namespace corvela::test {
 namespace {
 
@@ -35,6 +38,27 @@ TProcessResult RunUpdateServer(const std::vector<std::string>& args) {
   std::vector<std::string> argv{Program()};
   argv.insert(argv.end(), args.begin(), args.end());
   return RunProcess(argv);
+}
+
+void PutFile(const std::filesystem::path& tree, const std::string& relative, const std::string& content) {
+  std::filesystem::create_directories((tree / relative).parent_path());
+  WriteBytes(tree / relative, content);
+}
+
+void Publish(const std::filesystem::path& repository, const std::filesystem::path& tree) {
+  const TProcessResult result = RunUpdateServer({"publish", repository.string(), tree.string()});
+  if (result.ExitCode != 0) throw std::runtime_error("publish failed: " + result.Out + result.Err);
+}
+
+std::vector<std::string> LastUpdateLog(const std::filesystem::path& dataHome) {
+  TScopedEnv data("XDG_DATA_HOME", dataHome.string());
+  TQXConfigCfgFileUpdateLogsWrapper logs(u"CFUpdateDlLogs.dat");
+  logs.Load();
+  std::vector<std::string> lines;
+  if (logs.Count() == 0) return lines;
+  auto& entries = logs.Items(logs.Count() - 1).Entries();
+  for (int i = 0; i < entries.Count(); ++i) lines.push_back(WideToNative(entries.ItemAt(i).Message));
+  return lines;
 }
 
 void WriteTree(const std::filesystem::path& folder, const std::map<std::string, std::string>& files) {

@@ -20,6 +20,16 @@ TProcessResult RunUpdateServer(const std::vector<std::string>& args);
 // that one tree can be published again and again with changes.
 void WriteTree(const std::filesystem::path& folder, const std::map<std::string, std::string>& files);
 
+// Writes `content` as `relative` below `tree`, making its folders.
+void PutFile(const std::filesystem::path& tree, const std::string& relative, const std::string& content);
+
+// `publish REPOSITORY TREE`; raises with the server's output when it fails.
+void Publish(const std::filesystem::path& repository, const std::filesystem::path& tree);
+
+// The messages of the newest run in the update log of the installation whose
+// XDG_DATA_HOME is `dataHome`; none when there is no run.
+std::vector<std::string> LastUpdateLog(const std::filesystem::path& dataHome);
+
 // `serve REPO --port 0 ARGS...` until the object goes; the server is
 // stopped on every path, also when a test fails.
 class TUpdateServerProcess {

@@ -43,14 +43,8 @@ class EndToEndTest : public ::testing::Test {
   fs::path Tree() const { return FDir.Path() / "tree"; }
   fs::path Repository() const { return FDir.Path() / "repo"; }
 
-  void Put(const std::string& relative, const std::string& content) const {
-    fs::create_directories((Tree() / relative).parent_path());
-    test::WriteBytes(Tree() / relative, content);
-  }
-  void Publish() const {
-    const auto result = test::RunUpdateServer({"publish", Repository().string(), Tree().string()});
-    ASSERT_EQ(result.ExitCode, 0) << result.Out << result.Err;
-  }
+  void Put(const std::string& relative, const std::string& content) const { test::PutFile(Tree(), relative, content); }
+  void Publish() const { test::Publish(Repository(), Tree()); }
   // The repository served with the CGI name the settings use.
   std::unique_ptr<test::TUpdateServerProcess> Serve() const {
     return std::make_unique<test::TUpdateServerProcess>(Repository(), std::vector<std::string>{"--cgi", "cfgupdate.cgi"});
@@ -79,17 +73,7 @@ class EndToEndTest : public ::testing::Test {
                                    "all_proxy", "ALL_PROXY"},
                             "", 60);
   }
-  // The lines of the newest run's log.
-  std::vector<std::string> LastLog() const {
-    test::TScopedEnv data("XDG_DATA_HOME", (FDir.Path() / "data").string());
-    TQXConfigCfgFileUpdateLogsWrapper logs(u"CFUpdateDlLogs.dat");
-    logs.Load();
-    std::vector<std::string> lines;
-    if (logs.Count() == 0) return lines;
-    auto& entries = logs.Items(logs.Count() - 1).Entries();
-    for (int i = 0; i < entries.Count(); ++i) lines.push_back(WideToNative(entries.ItemAt(i).Message));
-    return lines;
-  }
+  std::vector<std::string> LastLog() const { return test::LastUpdateLog(FDir.Path() / "data"); }
 
   test::TTempDir FDir;
 };
