@@ -2,8 +2,8 @@
 # The main job: a real update run. Builds everything, publishes the sample
 # configuration files of examples/ into a repository of the reference update
 # server, serves it on 127.0.0.1, prepares the system settings of a private
-# installation, runs CfgUpdater, then prints the update log and the staged
-# files.
+# installation, runs CfgUpdater, prints the update log and the staged files,
+# takes the run over with `qxdat apply` and runs CfgUpdater once more.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -57,6 +57,15 @@ echo "== Update log"
 "$bin/qxdat" log "$config/CFUpdateDlLogs.dat"
 echo "== Staged files"
 (cd "$TMPDIR/QXCfgFileUpdate" && find . -type f | sort)
+if [ "$status" -eq 0 ]; then
+  echo "== qxdat apply (the finished run taken over into the installation)"
+  "$bin/qxdat" apply || status=$?
+  echo "== Installed configuration files"
+  (cd "$XDG_DATA_HOME/Corvela" && find . -type f ! -path './Config/*' ! -name BootStrap.log | sort)
+  echo "== CfgUpdater again (nothing new on the server)"
+  "$bin/CfgUpdater" || status=$?
+  "$bin/qxdat" log "$config/CFUpdateDlLogs.dat" | tail -n 1
+fi
 echo "== Start-up trace"
 cat "$XDG_DATA_HOME/Corvela/BootStrap.log"
 exit "$status"
