@@ -58,6 +58,7 @@ bool IsApplied(TQXConfigFileType kind, const TQXConfigCfgFileUpdateEntry& entry)
   return !entry.Omitted() && !(kind == TQXConfigFileType::cftUnknown && IsInstallationOwnFile(entry.FileName()));
 }
 
+// The protocol path with "/" on every platform, as the output shows it.
 std::u16string RelativeFile(TQXConfigFileType kind, const std::u16string& fileName) {
   return StringReplace(CfgFileTypeRelPath(kind), u"\\", u"/") + fileName;
 }
