@@ -34,13 +34,6 @@ std::optional<std::vector<int>> Numbers(std::u16string_view text, char16_t separ
   return numbers;
 }
 
-bool ValidDate(int year, int month, int day) {
-  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1) return false;
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  return day <= kDays[month - 1] + (month == 2 && leap);
-}
-
 }  // namespace
 
 std::u16string UsageDateToText(TDateTime value) {
@@ -62,7 +55,7 @@ std::optional<TDateTime> UsageTextToDate(std::u16string_view text) {
   platform::TLocalTime parts{1899, 12, 30, 0, 0, 0, 0};
   if (!Trim(date).empty()) {
     const auto ymd = Numbers(date, u'-', 3);
-    if (!ymd || !ValidDate((*ymd)[0], (*ymd)[1], (*ymd)[2])) return std::nullopt;
+    if (!ymd || !IsValidDate((*ymd)[0], (*ymd)[1], (*ymd)[2])) return std::nullopt;
     parts.Year = (*ymd)[0];
     parts.Month = (*ymd)[1];
     parts.Day = (*ymd)[2];

@@ -127,10 +127,7 @@ std::optional<TDateTime> ParseDate(std::string_view text, platform::TLocalTime& 
   const auto year = WholeNumber<int>(text.substr(0, first), 10);
   const auto month = WholeNumber<int>(text.substr(first + 1, second - first - 1), 10);
   const auto day = WholeNumber<int>(text.substr(second + 1), 10);
-  if (!year || !month || !day || *year < 1 || *year > 9999 || *month < 1 || *month > 12 || *day < 1) return std::nullopt;
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (*year % 4 == 0 && *year % 100 != 0) || *year % 400 == 0;
-  if (*day > kDays[*month - 1] + (*month == 2 && leap)) return std::nullopt;
+  if (!year || !month || !day || !IsValidDate(*year, *month, *day)) return std::nullopt;
   parts.Year = *year;
   parts.Month = *month;
   parts.Day = *day;

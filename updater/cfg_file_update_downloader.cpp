@@ -7,7 +7,6 @@
 #include "updater/cfg_file_update_downloader.h"
 
 #include "net/url.h"
-#include "persistence/data_folders.h"
 #include "persistence/file_errors.h"
 #include "persistence/file_ops.h"
 #include "persistence/storage.h"
@@ -243,25 +242,25 @@ void TCfgFileUpdateDownloader::RunIndividual(std::u16string_view individualFile,
 
 bool TCfgFileUpdateDownloader::FetchAndCheckInfo(const std::u16string& relativeFile) {
   TQXConfigCfgFileUpdateList& active = FConfig.ActiveList;
+  const std::u16string fileName = relativeFile.substr(relativeFile.rfind(u'\\') + 1);
   ParseListWithRetry([&] { return FetchInfoData(relativeFile); });
   Log(Message(u"%s downloaded", kInfoFile));
-  if (active.ValidCount() == 0)
-    throw ECfgFileUpdateDownloader(
-        Message(u"%s not found on server", relativeFile.substr(relativeFile.rfind(u'\\') + 1)));
+  if (active.ValidCount() == 0) throw ECfgFileUpdateDownloader(Message(u"%s not found on server", fileName));
   TQXConfigCfgFileUpdateEntries& entries = active.Entries(FCurrCfgType);
   if (active.ValidCount() != 1 || entries.ValidCount() != 1)
     throw ECfgFileUpdateDownloader(Message(u"Illegal %s", kInfoFile));
 
   const TQXConfigCfgFileUpdateEntry& entry = entries.ItemAt(0);
+  const std::u16string installed = InstalledFolder(FCurrCfgType) + fileName;
   bool needed;
   if (entry.Deleted) {
-    needed = FileExists(GetUserDataFolder() + ProtocolPathOnDisk(relativeFile));
+    needed = FileExists(installed);
   } else {
     TQXConfigCfgFileUpdateEntries& history = FConfig.HistoryList.Entries(FCurrCfgType);
     const int applied = history.IndexOf(entry.FileName());
     needed = (applied >= 0 && (history.ItemAt(applied).Revision != entry.Revision ||
                                history.ItemAt(applied).Hash != entry.Hash)) ||
-             !LocalCopyMatches(entry.Hash, relativeFile);
+             !LocalCopyMatches(entry.Hash, installed);
   }
   if (needed) LogUpdatesFound();
   else Log(Message(u"%s skipped", entry.FileName()));
@@ -270,9 +269,9 @@ bool TCfgFileUpdateDownloader::FetchAndCheckInfo(const std::u16string& relativeF
   return needed;
 }
 
-bool TCfgFileUpdateDownloader::LocalCopyMatches(uint32_t hash, const std::u16string& relativeFile) {
+bool TCfgFileUpdateDownloader::LocalCopyMatches(uint32_t hash, const std::u16string& installed) {
   std::string content;
-  return ReadDataFile(GetUserDataFolder() + ProtocolPathOnDisk(relativeFile), content, true) && CfgFileUpdateHash(content) == hash;
+  return ReadDataFile(installed, content, true) && CfgFileUpdateHash(content) == hash;
 }
 
 // ---- Staging ----

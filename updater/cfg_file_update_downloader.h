@@ -103,7 +103,7 @@ class TCfgFileUpdateDownloader {
   // Parses a fetched list into the active list, fetching once more when it
   // fails its checksum.
   void ParseListWithRetry(const std::function<std::string()>& fetch);
-  bool LocalCopyMatches(uint32_t hash, const std::u16string& relativeFile);
+  bool LocalCopyMatches(uint32_t hash, const std::u16string& installed);
 
   // ---- Staging ----
   void RunAllKinds();

@@ -10,7 +10,6 @@
 
 #include "configfiles/cfg_file_info.h"
 #include "configfiles/cfg_file_info_matrices.h"
-#include "persistence/data_folders.h"
 #include "persistence/file_errors.h"
 #include "persistence/file_ops.h"
 #include "persistence/storage.h"
@@ -45,8 +44,7 @@ bool IsInstallationOwnFile(std::u16string_view fileName) {
 
 // Where the application reads a file of a kind.
 std::u16string InstalledPath(TQXConfigFileType kind, const std::u16string& fileName) {
-  if (kind == TQXConfigFileType::cftUnknown) return GetConfigFolder() + fileName;
-  return CfgFileInfoMatrices(kind).PathSys() + fileName;
+  return InstalledFolder(kind) + fileName;
 }
 
 bool IsConfigFile(TQXConfigFileType kind, std::u16string_view fileName, std::u16string_view name) {

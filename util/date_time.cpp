@@ -42,6 +42,13 @@ TDateTime EncodeDateTime(const platform::TLocalTime& p) {
   return days >= 0 ? days + fraction : days - fraction;
 }
 
+bool IsValidDate(int year, int month, int day) {
+  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1) return false;
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return day <= kDays[month - 1] + (month == 2 && leap);
+}
+
 platform::TLocalTime DecodeDateTime(TDateTime value) {
   if (std::isnan(value)) value = 0;
   // Bounded first, so that the conversions below stay defined.

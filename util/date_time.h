@@ -17,6 +17,9 @@ TDateTime EncodeDateTime(const platform::TLocalTime& parts);
 // last millisecond, and NaN as day zero.
 platform::TLocalTime DecodeDateTime(TDateTime value);
 
+// A day of the calendar within the years 1 to 9999.
+bool IsValidDate(int year, int month, int day);
+
 TDateTime Now();
 
 }  // namespace corvela

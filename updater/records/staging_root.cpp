@@ -1,5 +1,6 @@
 #include "updater/records/staging_root.h"
 
+#include "persistence/data_folders.h"
 #include "persistence/file_errors.h"
 #include "persistence/file_ops.h"
 #include "platform/files.h"
@@ -49,6 +50,10 @@ void StopStagingRootModule() {
 
 std::u16string StagingFolder(TQXConfigFileType kind) {
   return StagingRoot() + ProtocolPathOnDisk(CfgFileTypeRelPath(kind));
+}
+
+std::u16string InstalledFolder(TQXConfigFileType kind) {
+  return GetUserDataFolder() + ProtocolPathOnDisk(CfgFileTypeRelPath(kind));
 }
 
 std::u16string DeletionMarkerName(std::u16string_view fileName) {

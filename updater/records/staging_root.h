@@ -28,6 +28,10 @@ void StopStagingRootModule();
 // The staging folder of a kind ("Styles/" below the staging root).
 std::u16string StagingFolder(TQXConfigFileType kind);
 
+// Where the application keeps the installed files of a kind: the kind's
+// folder below the user data folder ("Config/" for the settings files).
+std::u16string InstalledFolder(TQXConfigFileType kind);
+
 // The empty file that stands in the staging folder for a deleted file.
 std::u16string DeletionMarkerName(std::u16string_view fileName);
 
