@@ -8,6 +8,9 @@
 
 namespace corvela {
 
+// The text in the program's own text domain.
 std::u16string Translate(std::u16string_view text);
+// The text in the catalogue of `domain` ("FieldDefsTrans" for field titles).
+std::u16string TranslateInDomain(std::u16string_view domain, std::u16string_view text);
 
 }  // namespace corvela

@@ -1,0 +1,24 @@
+// The commands of qxdat, each one a function of its arguments (the words
+// after the command's own) that returns the exit code: 0 done, 1 failed with
+// one message on standard error.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace corvela::qxdat {
+
+using TArgs = std::vector<std::string>;
+
+// Writes "qxdat: MESSAGE" to standard error; returns exit code 1.
+int Fail(const std::string& message);
+// Exit code 0 once standard output took everything, else 1.
+int Flushed();
+
+int Decode(const TArgs& args);
+int Encode(const TArgs& args);
+int Folders(const TArgs& args);
+int Log(const TArgs& args);
+int Apply(const TArgs& args);
+
+}  // namespace corvela::qxdat
