@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "configfiles/cfg_file_info_matrices.h"
+#include "persistence/file_errors.h"
 #include "persistence/file_ops.h"
 #include "util/exception.h"
 #include "util/format.h"
@@ -60,7 +61,13 @@ void TQXCustomConfigList::Load() {
 
 void TQXCustomConfigList::RefreshCache() {
   LoadFromFolder(FIsUser ? FInfoMatrix->PathUser() : FInfoMatrix->PathSys(), FInfoMatrix->FileExt());
-  if (Count() > 0) Save();
+  if (Count() > 0) {
+    Save();
+    return;
+  }
+  // An index left from files since removed would answer the next Load.
+  const std::u16string fileName = DefaultFileName();
+  if (FileExists(fileName) && !DeleteFile(fileName)) throw CreateDeleteFileError(fileName);
 }
 
 void TQXCustomConfigList::SortPinnedFirst() {

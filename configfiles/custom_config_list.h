@@ -25,6 +25,8 @@ class TQXCustomConfigList : public TIndependentConfigList {
   static constexpr TQXConfigFileType kCfgFileType = TQXConfigFileType::cftUnknown;
 
   explicit TQXCustomConfigList(bool isUser) : TQXCustomConfigList(kCfgFileType, isUser) {}
+  // A list of any kind that has no listing class of its own.
+  TQXCustomConfigList(TQXConfigFileType kind, bool isUser);
   ~TQXCustomConfigList() override;
 
   TQXConfigFileType CfgFileType() const { return FCfgFileType; }
@@ -40,7 +42,8 @@ class TQXCustomConfigList : public TIndependentConfigList {
   // The index file, or a rebuilt listing when there is none.
   void Load();
   // Lists the folder anew and writes the index file; a folder without files
-  // of the kind leaves none, so the next Load looks again.
+  // of the kind leaves none (also not an older one), so the next Load looks
+  // again.
   void RefreshCache();
   void Save() { SaveToFile(DefaultFileName()); }
   // Pinned items to the front; both groups keep their order.
@@ -71,8 +74,6 @@ class TQXCustomConfigList : public TIndependentConfigList {
   static void FreeInstances();
 
  protected:
-  TQXCustomConfigList(TQXConfigFileType kind, bool isUser);
-
   std::unique_ptr<TIndependentConfigItem> CreateItem() override;
   bool IsValidRoot(TXmlNode root) const override { return IsElement(root, RootName()); }
   void FileNameChanged(const std::u16string& fileName) override;

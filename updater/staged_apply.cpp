@@ -10,6 +10,7 @@
 
 #include "configfiles/cfg_file_info.h"
 #include "configfiles/cfg_file_info_matrices.h"
+#include "configfiles/config_list_of_kind.h"
 #include "persistence/file_errors.h"
 #include "persistence/file_ops.h"
 #include "persistence/storage.h"
@@ -252,9 +253,7 @@ class TStagedApply {
 
 }  // namespace
 
-void RefreshSystemListing(TQXConfigFileType kind) {
-  RemoveIfPresent(CfgFileInfoMatrices(kind).PathSys() + u"index.dat");
-}
+void RefreshSystemListing(TQXConfigFileType kind) { MakeConfigList(kind, false)->RefreshCache(); }
 
 bool ApplyStagedFiles(TQXConfigCfgFileUpdate& state, const TAppliedChangeEvent& onChange) {
   if (state.ActiveList.IsEmpty()) return false;

@@ -33,11 +33,11 @@ using TAppliedChangeEvent = std::function<void(TAppliedChange change, const std:
 // EStagedApply, with nothing changed, for a run that has not finished or a
 // staged file that fails its check; after any other error a new apply
 // completes the work. The caller holds TUpdateLock and has started the
-// staging root and the configuration-file kinds.
+// staging root, the configuration-file kinds and their observers.
 bool ApplyStagedFiles(TQXConfigCfgFileUpdate& state, const TAppliedChangeEvent& onChange);
 
-// Keeps the system listing of a kind whose files changed from going stale:
-// removed, the application rebuilds a missing one from the folder.
+// Lists the kind's installed files anew into its "index.dat", which goes
+// when the kind's last file went.
 void RefreshSystemListing(TQXConfigFileType kind);
 
 }  // namespace corvela

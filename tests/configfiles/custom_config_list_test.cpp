@@ -61,6 +61,12 @@ TEST_F(CustomConfigListTest, EachPlaceListsItsOwnFolderAndKeepsItsIndexThere) {
     EXPECT_EQ(Names(again), "A,b");
     again.RefreshCache();
     EXPECT_EQ(Names(again), "b");
+
+    // Nor does an index outlive the kind's last file.
+    fs::remove(U8(Folder(cftUnknown, isUser) + u"b" + CfgFileInfoMatrices(cftUnknown).FileExt()));
+    again.RefreshCache();
+    EXPECT_EQ(again.Count(), 0);
+    EXPECT_FALSE(fs::exists(U8(list.DefaultFileName())));
   }
 }
 

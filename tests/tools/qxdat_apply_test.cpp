@@ -23,6 +23,24 @@ namespace fs = std::filesystem;
 
 constexpr char kNoUpdates[] = "No updates found, all your config files are up to date";
 
+// A configuration file with that title as the server holds it.
+std::string Document(const std::string& title) {
+  return "<QXConfigFile><Desc DateModified=\"2024-05-06\" DateCreated=\"2024-05-01\" Title=\"" + title +
+         "\" Version=\"200\"/><Def/></QXConfigFile>";
+}
+
+// Name and title of each item of an installed listing, as its lines give them.
+std::string Listing(const std::string& index) {
+  std::string items;
+  for (size_t at = 0; (at = index.find("\r\nName=", at)) != std::string::npos;) {
+    at += 7;
+    items += index.substr(at, index.find("\r\n", at) - at) + ':';
+    const size_t title = index.find("\r\nTitle=", at) + 8;
+    items += index.substr(title, index.find("\r\n", title) - title) + ';';
+  }
+  return items;
+}
+
 // Every regular file below `folder` by its relative path, deciphered where
 // it can be, so that enciphered copies compare by content.
 std::map<std::string, std::string> Snapshot(const fs::path& folder) {
@@ -104,22 +122,22 @@ class QxdatApplyTest : public ::testing::Test {
   // adds a theme, and brings system settings without server and settings
   // files that only the installation writes. The run has staged it.
   void StageUpdate(const std::string& stagedSettings = SysConfig("<LocaleID>1031</LocaleID>")) {
-    Put("Styles/Kept.qxs", "kept v1");
-    Put("Styles/APA.qxs", "apa v1");
-    Put("Filters/Old.qxf", "old v1");
+    Put("Styles/Kept.qxs", Document("Kept"));
+    Put("Styles/APA.qxs", Document("APA v1"));
+    Put("Filters/Old.qxf", Document("Old"));
     Publish();
-    Put("Styles/APA.qxs", "apa v2");
+    Put("Styles/APA.qxs", Document("APA v2"));
     fs::remove(Tree() / "Filters/Old.qxf");
-    Put("Themes/Night.qxm", "night theme");
+    Put("Themes/Night.qxm", Document("Night"));
     Put("Config/SysConfig_en.dat", stagedSettings);
     for (const char* name : {"UserConfig.dat", "Proxy.dat", "CFUpdate.dat", "CFUpdateDlLogs.dat", "UserConfig.dat.bak"})
       Put(std::string("Config/") + name, "from the server");
     Publish();
     Serve();
 
-    Install("Styles/Kept.qxs", "kept v1");
-    Install("Styles/APA.qxs", "apa v1");
-    Install("Filters/Old.qxf", "old v1");
+    Install("Styles/Kept.qxs", Document("Kept"));
+    Install("Styles/APA.qxs", Document("APA v1"));
+    Install("Filters/Old.qxf", Document("Old"));
     for (const char* kind : {"Styles", "Filters", "Themes", "Connections"})
       Install(std::string(kind) + "/index.dat", "listing");
     Install("Config/SysConfig.dat", SysConfig(ServerUrls()));
@@ -132,7 +150,7 @@ class QxdatApplyTest : public ::testing::Test {
     ASSERT_EQ(lastRevision.ExitCode, 0) << lastRevision.Out << lastRevision.Err;
     const auto run = CfgUpdater();
     ASSERT_EQ(run.ExitCode, 0) << run.Out;
-    ASSERT_EQ(test::ReadBytes(Staging() / "Styles/APA.qxs"), "apa v2");
+    ASSERT_EQ(test::ReadBytes(Staging() / "Styles/APA.qxs"), Document("APA v2"));
     ASSERT_TRUE(fs::exists(Staging() / "Filters/!Old.qxf!"));
   }
 
@@ -153,14 +171,15 @@ TEST_F(QxdatApplyTest, InstallsTheStagedRunAndRecordsIt) {
             "installed\tConfig/SysConfig.dat\nremoved\tFilters/Old.qxf\ninstalled\tStyles/APA.qxs\n"
             "installed\tThemes/Night.qxm\n");
 
-  EXPECT_EQ(Installed("Styles/APA.qxs"), "apa v2");
-  EXPECT_EQ(Installed("Styles/Kept.qxs"), "kept v1");
-  EXPECT_EQ(Installed("Themes/Night.qxm"), "night theme");
+  EXPECT_EQ(Installed("Styles/APA.qxs"), Document("APA v2"));
+  EXPECT_EQ(Installed("Styles/Kept.qxs"), Document("Kept"));
+  EXPECT_EQ(Installed("Themes/Night.qxm"), Document("Night"));
   EXPECT_FALSE(fs::exists(Data() / "Filters/Old.qxf"));
-  // The listings of the kinds that changed are rebuilt by the application.
-  EXPECT_FALSE(fs::exists(Data() / "Styles/index.dat"));
+  // The listings of the kinds that changed list what is installed now; the
+  // kind whose last file went keeps none.
+  EXPECT_EQ(Listing(Installed("Styles/index.dat")), "APA:APA v2;Kept:Kept;");
+  EXPECT_EQ(Listing(Installed("Themes/index.dat")), "Night:Night;");
   EXPECT_FALSE(fs::exists(Data() / "Filters/index.dat"));
-  EXPECT_FALSE(fs::exists(Data() / "Themes/index.dat"));
   EXPECT_EQ(Installed("Connections/index.dat"), "listing");
   // The new system settings, with the server of the installed ones.
   const std::string settings = Installed("Config/SysConfig.dat");
@@ -248,7 +267,7 @@ TEST_F(QxdatApplyTest, NeverRunsBesideAnotherUpdateOfTheInstallation) {
   const auto apply = Apply();
   EXPECT_EQ(apply.ExitCode, 1);
   EXPECT_EQ(apply.Err, "qxdat: Another update of the configuration files is running\n");
-  EXPECT_EQ(Installed("Styles/APA.qxs"), "apa v1");
+  EXPECT_EQ(Installed("Styles/APA.qxs"), Document("APA v1"));
   EXPECT_TRUE(fs::exists(Staging() / "Styles/APA.qxs"));
 }
 

@@ -10,6 +10,8 @@ namespace corvela::qxdat {
 
 using TArgs = std::vector<std::string>;
 
+// The usage text on standard error; returns exit code 2.
+int Usage();
 // Writes "qxdat: MESSAGE" to standard error; returns exit code 1.
 int Fail(const std::string& message);
 // Exit code 0 once standard output took everything, else 1.
@@ -20,5 +22,6 @@ int Encode(const TArgs& args);
 int Folders(const TArgs& args);
 int Log(const TArgs& args);
 int Apply(const TArgs& args);
+int List(const TArgs& args);
 
 }  // namespace corvela::qxdat

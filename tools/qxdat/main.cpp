@@ -5,6 +5,8 @@
 //   qxdat folders       the data folders this installation uses
 //   qxdat log FILE      the update log as dated lines, oldest run first
 //   qxdat apply         installs the files a finished update run staged
+//   qxdat list KIND     the installed and the user's files of a kind
+//                       ("Styles"), as the application lists them
 //
 // Exit codes: 0 done, 1 failed (one message on standard error), 2 usage.
 #include <iostream>
@@ -24,8 +26,10 @@ struct TCommand {
 
 constexpr TCommand kCommands[] = {
     {"decode", "FILE", 1, Decode}, {"encode", "FILE", 1, Encode}, {"folders", "", 0, Folders},
-    {"log", "FILE", 1, Log},       {"apply", "", 0, Apply},
+    {"log", "FILE", 1, Log},       {"apply", "", 0, Apply},     {"list", "KIND", 1, List},
 };
+
+}  // namespace
 
 int Usage() {
   std::cerr << "usage:";
@@ -37,8 +41,6 @@ int Usage() {
   std::cerr << '\n';
   return 2;
 }
-
-}  // namespace
 
 int Fail(const std::string& message) {
   std::cerr << "qxdat: " << message << '\n';
