@@ -3,7 +3,8 @@
 # configuration files of examples/ into a repository of the reference update
 # server, serves it on 127.0.0.1, prepares the system settings of a private
 # installation, runs CfgUpdater, prints the update log and the staged files,
-# takes the run over with `qxdat apply` and runs CfgUpdater once more.
+# takes the run over with `qxdat apply`, lists the installed styles and runs
+# CfgUpdater once more.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -17,7 +18,7 @@ cleanup() {
   rm -rf "$demo"
 }
 trap cleanup EXIT
-export XDG_DATA_HOME="$demo/data" TMPDIR="$demo/tmp"
+export XDG_DATA_HOME="$demo/data" XDG_DOCUMENTS_DIR="$demo/documents" TMPDIR="$demo/tmp"
 config="$XDG_DATA_HOME/Corvela/Config"
 mkdir -p "$config" "$TMPDIR"
 
@@ -26,7 +27,8 @@ mkdir -p "$demo/installed"
 cp -r examples/config-tree/. "$demo/installed/"
 rm -rf "$demo/installed/Styles" "$demo/installed/Themes"
 mkdir -p "$demo/installed/Filters"
-echo "an import filter the update removes" > "$demo/installed/Filters/Retired Filter.qxf"
+printf '<QXConfigFile><Desc Category="Tagged formats" Creator="Corvela" DateModified="2023-06-01" DateCreated="2023-06-01" Title="An import filter the update removes" Version="200"/><Def/></QXConfigFile>\n' \
+  > "$demo/installed/Filters/Retired Filter.qxf"
 "$bin/CfgUpdateServer" publish "$demo/repo" "$demo/installed"
 "$bin/CfgUpdateServer" publish "$demo/repo" examples/config-tree
 
@@ -46,6 +48,12 @@ echo "== System settings of the installation (language en)"
 printf '<QXSys PropFormat="node"><TQXConfigSys><LangCode>en</LangCode><URLCfgFileUpdate>%s/</URLCfgFileUpdate><URLCfgFileUpdateCGI>cfgupdate.cgi</URLCfgFileUpdateCGI></TQXConfigSys></QXSys>\n' "$url" |
   "$bin/qxdat" encode "$config/SysConfig.dat"
 
+echo "== The installed state of revision 1, enciphered as installed files are"
+(cd "$demo/installed" && find . -type f ! -path './Config/*' | sort) | while IFS= read -r file; do
+  mkdir -p "$(dirname "$XDG_DATA_HOME/Corvela/$file")"
+  "$bin/qxdat" encode "$XDG_DATA_HOME/Corvela/$file" < "$demo/installed/$file"
+  echo "$file"
+done
 echo "== CfgUpdater lastrev=1 (the installer records the installed revision)"
 "$bin/CfgUpdater" lastrev=1
 echo "== CfgUpdater (the update run)"
@@ -62,6 +70,8 @@ if [ "$status" -eq 0 ]; then
   "$bin/qxdat" apply || status=$?
   echo "== Installed configuration files"
   (cd "$XDG_DATA_HOME/Corvela" && find . -type f ! -path './Config/*' ! -name BootStrap.log | sort)
+  echo "== qxdat list Styles (place, name, title, category, version, last change)"
+  "$bin/qxdat" list Styles || status=$?
   echo "== CfgUpdater again (nothing new on the server)"
   "$bin/CfgUpdater" || status=$?
   "$bin/qxdat" log "$config/CFUpdateDlLogs.dat" | tail -n 1
