@@ -1,6 +1,7 @@
 // Update lists at the size of a full update: parsing a body of 100,000
 // lines next to the bare MD5 of the same bytes (the floor of any parser that
-// must verify the checksum), and the exclusion of two such lists.
+// must verify the checksum), the exclusion of two such lists, and taking one
+// over into a history of the same size.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
@@ -10,6 +11,7 @@
 
 #include "bench/ratio_reporter.h"
 #include "configfiles/cfg_file_info_matrices.h"
+#include "updater/records/cfg_file_update.h"
 #include "updater/records/cfg_file_update_list.h"
 #include "updater/records/update_hash.h"
 
@@ -20,10 +22,11 @@ using namespace corvela;
 constexpr int kLines = 100000;
 const char* const kFolders[] = {"Styles", "Filters", "Connections", "Themes", "Styles.Volumes"};
 
-std::string ListText(int revisionOffset) {
+// Files numbered from `first`; every third one `revisionOffset` later.
+std::string ListText(int revisionOffset, int first = 0) {
   std::string text;
   char line[128];
-  for (int i = 0; i < kLines; ++i) {
+  for (int i = first; i < first + kLines; ++i) {
     std::snprintf(line, sizeof line, "\"%s\\Config file number %06d.qxs\", ,%d,%08X\r\n", kFolders[i % 5], i,
                   1 + i % 5000 + (i % 3 == 0 ? revisionOffset : 0), i * 2654435761u);
     text += line;
@@ -80,9 +83,30 @@ void BM_ExcludeLists(benchmark::State& state) {
   }
 }
 
+// Half of the run's files are new to the history, half change entries it
+// holds; the merge and the emptying of the active list are timed.
+void BM_AfterApply(benchmark::State& state) {
+  const std::string history = Body(ListText(0));
+  const std::string active = Body(ListText(7, kLines / 2));
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto update = std::make_unique<TQXConfigCfgFileUpdate>(u"");
+    update->HistoryList.Parse(history);
+    update->ActiveList.Parse(active);
+    update->HistoryList.Entries(TQXConfigFileType::cftStyle).IndexOf(u"");  // as after the run's lookups
+    state.ResumeTiming();
+    update->AfterApply(false);
+    benchmark::DoNotOptimize(update->HistoryList.ValidCount());
+    state.PauseTiming();
+    update.reset();
+    state.ResumeTiming();
+  }
+}
+
 BENCHMARK(BM_BareMd5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseList)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExcludeLists)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AfterApply)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -90,7 +114,8 @@ int main(int argc, char** argv) {
   StartConfigFileTypesModule();
   const int result = bench::RunWithRatios(argc, argv,
                                           {{"BM_ParseList", "BM_BareMd5", "the bare MD5"},
-                                           {"BM_ExcludeLists", "BM_BareMd5", "the bare MD5 of one body"}});
+                                           {"BM_ExcludeLists", "BM_BareMd5", "the bare MD5 of one body"},
+                                           {"BM_AfterApply", "BM_BareMd5", "the bare MD5 of one body"}});
   StopConfigFileTypesModule();
   return result;
 }

@@ -1,6 +1,7 @@
 #include "util/paths.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/files.h"
 
@@ -45,7 +46,10 @@ std::u16string ProtocolPathOnDisk(std::u16string_view protocolPath) {
 
 bool IsPlainFileName(std::u16string_view name) {
   if (name.empty() || name == u"." || name == u"..") return false;
-  return std::none_of(name.begin(), name.end(), [](char16_t c) { return c < 0x20 || c == u'/' || c == u'\\'; });
+  // Every unit is looked at, so that the compiler can check many at once.
+  uint16_t unsafe = 0;
+  for (char16_t c : name) unsafe |= static_cast<uint16_t>((c < 0x20) | (c == u'/') | (c == u'\\'));
+  return unsafe == 0;
 }
 
 }  // namespace corvela

@@ -68,6 +68,16 @@ std::u16string Utf8ToWide(std::string_view bytes) {
   // No input byte yields more than one code unit, so the text fits in as
   // many units as there are bytes and is written without growth checks.
   std::u16string out(bytes.size(), u'\0');
+  // Most texts (names, XML markup) are plain ASCII and come out widened as
+  // they are; the loop has no early exit, so that the compiler can take many
+  // bytes at once.
+  unsigned char any = 0;
+  for (size_t k = 0; k < bytes.size(); ++k) {
+    const auto byte = static_cast<unsigned char>(bytes[k]);
+    any |= byte;
+    out[k] = byte;
+  }
+  if (any < 0x80) return out;
   char16_t* next = out.data();
   size_t i = 0;
   while (i < bytes.size()) {

@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
+#include <deque>
+#include <utility>
 
 #include "updater/records/update_hash.h"
 #include "util/paths.h"
@@ -16,27 +19,19 @@
 namespace corvela {
 namespace {
 
-constexpr uint32_t kNameIndexBuckets = 4093;
 constexpr uint32_t kPathMapBuckets = 1021;
+// The longest of the folders the path map knows.
+constexpr size_t kMaxFolderLength = 32;
 
-// Lower case of the letters A-Z only, as the name index keys are.
-char16_t LowerAZ(char16_t c) { return c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c; }
-
-std::u16string LowerAZ(std::u16string_view text) {
-  std::u16string lower(text);
-  for (char16_t& c : lower) c = LowerAZ(c);
-  return lower;
-}
-
-int HexValue(char16_t c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
 
 // Exactly eight hexadecimal digits at `at`.
-bool ReadHash(std::u16string_view text, size_t at, uint32_t& hash) {
+bool ReadHash(std::string_view text, size_t at, uint32_t& hash) {
   if (text.size() < at + 8) return false;
   uint32_t value = 0;
   for (size_t i = at; i < at + 8; ++i) {
@@ -46,6 +41,18 @@ bool ReadHash(std::u16string_view text, size_t at, uint32_t& hash) {
   }
   hash = value;
   return true;
+}
+
+// Searched forwards: names follow a short folder and seldom hold a
+// backslash of their own.
+size_t LastBackslash(std::string_view text) {
+  size_t last = std::string_view::npos;
+  for (size_t from = 0;;) {
+    const void* found = std::memchr(text.data() + from, '\\', text.size() - from);
+    if (!found) return last;
+    last = static_cast<const char*>(found) - text.data();
+    from = last + 1;
+  }
 }
 
 }  // namespace
@@ -91,40 +98,44 @@ void TQXConfigCfgFileUpdateEntry::Assign(const TQXConfigCfgFileUpdateEntry& sour
   Path = source.Path;
 }
 
-bool TQXConfigCfgFileUpdateEntry::ParseLine(std::u16string_view line) {
-  if (line.empty() || line[0] != u'"') return false;
-  const size_t closing = line.find(u'"', 1);
-  if (closing == std::u16string_view::npos) return false;
-  const std::u16string_view name = line.substr(1, closing - 1);
-  FFileName = std::u16string(name);
-  if (name.size() < 5 || name[name.size() - 4] != u'.') return false;
+// The rules are about ASCII characters, which UTF-8 bytes never imitate;
+// only the quoted name's own length rules count decoded characters.
+bool TQXConfigCfgFileUpdateEntry::ParseLine(std::string_view line, std::string_view& folder) {
+  if (line.empty() || line[0] != '"') return false;
+  const size_t closing = line.find('"', 1);
+  if (closing == std::string_view::npos) return false;
+  const std::string_view quoted = line.substr(1, closing - 1);
+  // The folder is split off at the last backslash, which must have
+  // something before and after it.
+  const size_t slash = LastBackslash(quoted);
+  if (slash == std::string_view::npos || slash == 0 || slash + 1 == quoted.size()) return false;
+  folder = quoted.substr(0, slash + 1);
+  FFileName = Utf8ToWide(quoted.substr(slash + 1));
+  // At least five characters, the fourth from the end a "." (a
+  // three-character extension). A name of four characters or more holds
+  // both; a shorter one reaches back into the folder.
+  if (FFileName.size() < 4) {
+    const std::u16string whole = Utf8ToWide(quoted);
+    if (whole.size() < 5 || whole[whole.size() - 4] != u'.') return false;
+  } else if (FFileName[FFileName.size() - 4] != u'.') {
+    return false;
+  }
   size_t at = closing + 1;
-  if (at >= line.size() || line[at] != u',') return false;
-  if (++at >= line.size() || (line[at] != u' ' && line[at] != u'x')) return false;
-  Deleted = line[at] == u'x';
-  if (++at >= line.size() || line[at] != u',') return false;
-  if (++at >= line.size() || line[at] < u'1' || line[at] > u'9') return false;
+  if (at >= line.size() || line[at] != ',') return false;
+  if (++at >= line.size() || (line[at] != ' ' && line[at] != 'x')) return false;
+  Deleted = line[at] == 'x';
+  if (++at >= line.size() || line[at] != ',') return false;
+  if (++at >= line.size() || line[at] < '1' || line[at] > '9') return false;
   int64_t revision = 0;
-  for (; at < line.size() && line[at] >= u'0' && line[at] <= u'9'; ++at) {
-    revision = revision * 10 + (line[at] - u'0');
+  for (; at < line.size() && line[at] >= '0' && line[at] <= '9'; ++at) {
+    revision = revision * 10 + (line[at] - '0');
     if (revision > INT32_MAX) return false;
   }
-  if (at >= line.size() || line[at] != u',') return false;
+  if (at >= line.size() || line[at] != ',') return false;
   Revision = static_cast<int32_t>(revision);
   if (!ReadHash(line, at + 1, Hash)) return false;
   at += 9;
-  return at == line.size() || line[at] == u',';
-}
-
-bool SplitEntryPath(TQXConfigCfgFileUpdateEntry& entry) {
-  std::u16string& name = entry.FFileName;
-  const size_t slash = name.rfind(u'\\');
-  if (slash == std::u16string::npos || slash < 1 || slash + 1 >= name.size()) return false;
-  entry.Path.assign(name, 0, slash + 1);
-  // Cut in place: lists hold many thousands of entries.
-  name.erase(0, slash + 1);
-  if (auto* owner = entry.Owner()) owner->InvalidateNameIndex();
-  return true;
+  return at == line.size() || line[at] == ',';
 }
 
 // ---- Entries of one kind ----
@@ -138,9 +149,11 @@ TQXConfigCfgFileUpdateEntries::TQXConfigCfgFileUpdateEntries(TQXConfigCfgFileUpd
                                                              TQXConfigFileType kind)
     : FCfgFileType(kind), FOwner(owner) {}
 
+// Merges add entries one by one between lookups: rebuilding the index for
+// each would make them quadratic.
 void TQXConfigCfgFileUpdateEntries::ItemAdded(TQXConfigCfgFileUpdateEntry& entry) {
   if (FOwner && !entry.Omitted()) ++FOwner->FValidCount;
-  FEntryFileNameHashValid = false;
+  if (FEntryFileNameHashValid) FEntryFileNameHash.Add(entry.FileName(), Count() - 1);
 }
 
 void TQXConfigCfgFileUpdateEntries::ItemRemoving(TQXConfigCfgFileUpdateEntry& entry) {
@@ -149,16 +162,14 @@ void TQXConfigCfgFileUpdateEntries::ItemRemoving(TQXConfigCfgFileUpdateEntry& en
 }
 
 void TQXConfigCfgFileUpdateEntries::BuildNameIndex() {
-  if (FEntryFileNameHash) FEntryFileNameHash->Clear();
-  else FEntryFileNameHash = std::make_unique<TCustomHashMap>(kNameIndexBuckets);
-  for (int i = 0; i < Count(); ++i) FEntryFileNameHash->Add(LowerAZ(ItemAt(i).FileName()), i);
+  FEntryFileNameHash.Clear(Count());
+  for (int i = 0; i < Count(); ++i) FEntryFileNameHash.Add(ItemAt(i).FileName(), i);
   FEntryFileNameHashValid = true;
 }
 
 int TQXConfigCfgFileUpdateEntries::IndexOf(std::u16string_view fileName) {
   if (!FEntryFileNameHashValid) BuildNameIndex();
-  intptr_t position = -1;
-  return FEntryFileNameHash->Find(LowerAZ(fileName), position) ? static_cast<int>(position) : -1;
+  return FEntryFileNameHash.Find(fileName);
 }
 
 int TQXConfigCfgFileUpdateEntries::ValidCount() const {
@@ -179,9 +190,12 @@ void TQXConfigCfgFileUpdateEntries::FillEmptyPaths() {
     if (ItemAt(i).Path.empty()) ItemAt(i).Path = CfgFileTypeRelPath(FCfgFileType);
 }
 
+// A new entry comes named, so that it joins the name index as it is added.
 TQXConfigCfgFileUpdateEntry& TQXConfigCfgFileUpdateEntries::EntryNamed(const std::u16string& fileName) {
-  const int found = IndexOf(fileName);
-  return found >= 0 ? ItemAt(found) : Add();
+  if (const int found = IndexOf(fileName); found >= 0) return ItemAt(found);
+  auto entry = std::make_unique<TQXConfigCfgFileUpdateEntry>();
+  entry->SetFileName(fileName);
+  return Adopt(std::move(entry));
 }
 
 void TQXConfigCfgFileUpdateEntries::MergeDeep(const TQXConfigCfgFileUpdateEntries& from, int32_t revision) {
@@ -287,32 +301,88 @@ bool TQXConfigCfgFileUpdateList::FindPathKind(std::u16string_view relPath, TQXCo
 bool TQXConfigCfgFileUpdateList::Parse(std::string_view body) {
   if (body.size() < 8) return false;
   uint32_t checksum = 0;
-  if (!ReadHash(Utf8ToWide(body.substr(0, 8)), 0, checksum)) return false;
+  if (!ReadHash(body, 0, checksum)) return false;
   if (body.size() == 8 && checksum != 0) return false;
   Clear();
   if (body.size() == 8) return true;
   const std::string_view text = body.substr(8);
   if (CfgFileUpdateHash(text) != checksum) return false;
-  return ParseLines(Utf8ToWide(text));
+  return ParseLines(text);
 }
 
-bool TQXConfigCfgFileUpdateList::ParseLines(std::u16string_view text) {
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t end = at;
-    while (end < text.size() && text[end] != u'\r' && text[end] != u'\n') ++end;
-    const std::u16string_view line = text.substr(at, end - at);
-    at = end;
-    if (at < text.size() && text[at] == u'\r') ++at;
-    if (at < text.size() && text[at] == u'\n') ++at;
+namespace {
 
+// The folders met so far in one body, by their bytes: lists name a handful
+// of folders many thousand times.
+class TFolderCache {
+ public:
+  explicit TFolderCache(const TQXConfigCfgFileUpdateList& list) : FList(list) {}
+
+  // The kind and wide form of a folder the path map knows; null otherwise.
+  const std::pair<TQXConfigFileType, std::u16string>* Find(std::string_view folder) {
+    for (const TFolder& known : FKnown)
+      if (known.Bytes == folder) return &known.Found;
+    std::pair<TQXConfigFileType, std::u16string> found{TQXConfigFileType::cftUnknown, Utf8ToWide(folder)};
+    if (!FList.FindPathKind(found.second, found.first)) return nullptr;
+    return &FKnown.emplace_back(TFolder{folder, std::move(found)}).Found;
+  }
+
+ private:
+  struct TFolder {
+    std::string_view Bytes;
+    std::pair<TQXConfigFileType, std::u16string> Found;
+  };
+  const TQXConfigCfgFileUpdateList& FList;
+  // At most the path map's fourteen folders, so never moved while in use.
+  std::deque<TFolder> FKnown;
+};
+
+// The lines of a body, each without its line break (CR LF, LF or CR).
+class TLineReader {
+ public:
+  explicit TLineReader(std::string_view text) : FText(text) {}
+
+  bool Next(std::string_view& line) {
+    if (FAt >= FText.size()) return false;
+    // The next LF is remembered, so that lone CRs do not make every line
+    // search the rest of the body again.
+    if (FNextLf == kUnknown || FNextLf < FAt) {
+      const void* lf = std::memchr(FText.data() + FAt, '\n', FText.size() - FAt);
+      FNextLf = lf ? static_cast<const char*>(lf) - FText.data() : FText.size();
+    }
+    const void* cr = std::memchr(FText.data() + FAt, '\r', FNextLf - FAt);
+    const size_t end = cr ? static_cast<const char*>(cr) - FText.data() : FNextLf;
+    line = FText.substr(FAt, end - FAt);
+    FAt = end;
+    if (FAt < FText.size() && FText[FAt] == '\r') ++FAt;
+    if (FAt < FText.size() && FText[FAt] == '\n') ++FAt;
+    return true;
+  }
+
+ private:
+  static constexpr size_t kUnknown = SIZE_MAX;
+  std::string_view FText;
+  size_t FAt = 0;
+  size_t FNextLf = kUnknown;
+};
+
+}  // namespace
+
+// One pass over the bytes: only names and new folders are decoded.
+bool TQXConfigCfgFileUpdateList::ParseLines(std::string_view text) {
+  TFolderCache folders(*this);
+  TLineReader lines(text);
+  std::string_view line;
+  while (lines.Next(line)) {
     auto entry = std::make_unique<TQXConfigCfgFileUpdateEntry>();
-    if (!entry->ParseLine(line) || !SplitEntryPath(*entry)) return false;
-    TQXConfigFileType kind;
-    // A name such as "../x.qxs" would lead the staging of files out of its folder.
-    if (!FindPathKind(entry->Path, kind) || !IsPlainFileName(entry->FileName())) continue;
+    std::string_view folder;
+    if (!entry->ParseLine(line, folder)) return false;
+    const auto* found = folders.Find(folder);
+    // A name such as ".." would lead the staging of files out of its folder.
+    if (!found || !IsPlainFileName(entry->FileName())) continue;
+    entry->Path = found->second;
     FNewRevision = std::max(FNewRevision, entry->Revision);
-    Entries(kind).Adopt(std::move(entry));
+    Entries(found->first).Adopt(std::move(entry));
   }
   return true;
 }

@@ -12,6 +12,7 @@
 #include "configfiles/config_file_type.h"
 #include "persistence/collection.h"
 #include "persistence/custom_config.h"
+#include "updater/records/entry_name_index.h"
 #include "util/hash_map.h"
 
 namespace corvela {
@@ -37,9 +38,11 @@ class TQXConfigCfgFileUpdateEntry : public TCollectionItem {
   // Copies every value; the list's books follow.
   void Assign(const TQXConfigCfgFileUpdateEntry& source);
 
-  // Reads one line of an update-list body (`"Folder\name.ext", ,rev,hash`).
-  // Values read before a broken rule stay; the name is split off later.
-  bool ParseLine(std::u16string_view line);
+  // Reads one UTF-8 line of an update-list body (`"Folder\name.ext", ,rev,hash`)
+  // into Deleted, Revision, Hash and FileName (the name after the folder);
+  // `folder` gets the folder's bytes with their backslash, for the caller to
+  // look up and store. False for a line that breaks a rule.
+  bool ParseLine(std::string_view line, std::string_view& folder);
 
   bool Deleted = false;
   uint32_t Hash = 0;
@@ -47,12 +50,12 @@ class TQXConfigCfgFileUpdateEntry : public TCollectionItem {
   int32_t Revision = 0;
 
  private:
-  friend bool SplitEntryPath(TQXConfigCfgFileUpdateEntry& entry);
   std::u16string FFileName;
   bool FOmitted = false;
 };
 
-// The entries of one kind, with a lazily built index by lower-cased name.
+// The entries of one kind, with an index by name that is built on the first
+// lookup, follows added entries and is rebuilt after any other change.
 class TQXConfigCfgFileUpdateEntries : public TOwnedCollection<TQXConfigCfgFileUpdateEntry> {
   QX_PERSISTENT_CLASS()
 
@@ -85,7 +88,7 @@ class TQXConfigCfgFileUpdateEntries : public TOwnedCollection<TQXConfigCfgFileUp
   TQXConfigCfgFileUpdateEntry& EntryNamed(const std::u16string& fileName);
 
   TQXConfigFileType FCfgFileType;
-  std::unique_ptr<TCustomHashMap> FEntryFileNameHash;
+  TEntryNameIndex FEntryFileNameHash;
   bool FEntryFileNameHashValid = false;
   TQXConfigCfgFileUpdateList* FOwner;
 };
@@ -129,7 +132,7 @@ class TQXConfigCfgFileUpdateList : public TQXCustomConfig {
   // Entries and their collections keep FValidCount.
   friend class TQXConfigCfgFileUpdateEntry;
   friend class TQXConfigCfgFileUpdateEntries;
-  bool ParseLines(std::u16string_view text);
+  bool ParseLines(std::string_view text);
 
   bool FFinished = false;
   int32_t FNewRevision = 0;
@@ -139,8 +142,5 @@ class TQXConfigCfgFileUpdateList : public TQXCustomConfig {
       _EntriesStyle, _EntriesTheme;
   std::array<TQXConfigCfgFileUpdateEntries*, std::size(kConfigFileTypes)> F_Entries;
 };
-
-// Splits the entry's name at its last backslash into `Path` and `FileName`.
-bool SplitEntryPath(TQXConfigCfgFileUpdateEntry& entry);
 
 }  // namespace corvela

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/updater/records/update_list_test_support.h"
+#include "util/unicode.h"
 
 namespace corvela {
 namespace {
@@ -72,6 +73,15 @@ TEST_F(UpdateListTest, BodiesAndTheirOutcome) {
       {"name with a control character", ListBody("\"Styles\\a\tb.qxs\", ,5,00000001\r\n" + good), true, 1},
       {"invalid UTF-8 in a name", ListBody("\"Styles\\\xF4\x90\x80\x80\xFF.qxs\", ,5,00000001\r\n" + good), true, 2},
       {"truncated UTF-8 at the end", ListBody(good + "\r\n\xE2\x82"), false, 1},
+      // The extension counts characters, not bytes.
+      {"extension of multi-byte characters", ListBody("\"Styles\\a.\xC3\xA9\xE2\x82\xACz\", ,5,00000001"), true, 1},
+      {"extension of four characters, two bytes each",
+       ListBody("\"Styles\\a.\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\", ,5,00000001"), false, 0},
+      // A short name reaches back into its folder for the rules of length
+      // and extension: valid lines, of folders that are not kinds'.
+      {"short name after a dotted folder", ListBody("\"a.\\xy\", ,5,00000001\r\n" + good), true, 1},
+      {"short name after a plain folder", ListBody("\"ab\\xy\", ,5,00000001\r\n" + good), false, 0},
+      {"lone CR line ends throughout", ListBody(good + "\r" + good + "\r" + good + "\r\n" + good), true, 4},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -214,6 +224,28 @@ TEST_F(UpdateListTest, DeepMergeGivesEveryKeptEntryTheNewestRevision) {
   for (int i = 0; i < styles.Count(); ++i) EXPECT_FALSE(styles.ItemAt(i).Omitted());
   EXPECT_EQ(history.ValidCount(), 4);
   EXPECT_EQ(history.MinRevision(), 2);
+}
+
+TEST_F(UpdateListTest, MergedEntriesJoinTheNameIndexAsTheyAreAdded) {
+  TQXConfigCfgFileUpdateList active, history;
+  Fill(history.Entries(K::cftStyle), {{u"old", 1}});
+  ASSERT_EQ(history.Entries(K::cftStyle).IndexOf(u"old"), 0);  // the index is in use
+  // Enough names to outgrow the index several times, and one name twice in
+  // other letter case, which must land on the entry added for it.
+  constexpr int kNames = 500;
+  for (int i = 0; i < kNames; ++i) {
+    auto& entry = active.Entries(K::cftStyle).Add();
+    entry.SetFileName(u"File" + Utf8ToWide(std::to_string(i)) + u".qxs");
+    entry.Revision = 2;
+  }
+  Fill(active.Entries(K::cftStyle), {{u"FILE7.QXS", 3}});
+  history.Merge(active, false);
+  auto& styles = history.Entries(K::cftStyle);
+  ASSERT_EQ(styles.Count(), 1 + kNames);
+  EXPECT_EQ(styles.IndexOf(u"file7.qxs"), 8);
+  EXPECT_EQ(styles.ItemAt(8).Revision, 3);
+  for (int i = 0; i < kNames; ++i) ASSERT_EQ(styles.IndexOf(u"file" + Utf8ToWide(std::to_string(i)) + u".QXS"), 1 + i);
+  EXPECT_EQ(styles.IndexOf(u"old"), 0);
 }
 
 TEST_F(UpdateListTest, ShallowMergeCopiesTheActiveEntries) {
