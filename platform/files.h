@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,10 +54,36 @@ TEntryKind EntryKind(const std::u16string& path);
 // temporaries of `path` that writers which died left behind.
 bool ReplaceFile(const std::u16string& path, std::string_view bytes);
 
-// ReplaceFile with the temporary in `workFolder`, a folder on the same file
-// system that no reader of `path`'s folder looks into; whatever stands at
-// `path` is replaced, never followed. The file is private to the user.
-bool ReplaceFileVia(const std::u16string& workFolder, const std::u16string& path, std::string_view bytes);
+// Replaces many files, made durable together. Each file goes to a temporary
+// in `workFolder`, a folder on the same file system that no reader of the
+// files' folders looks into; Commit flushes the file system once and then
+// renames every temporary over its path in the order added, replacing (never
+// following) whatever stands there. Until its rename a path keeps its old
+// content, so a crash at any moment leaves old or whole new files. The files
+// are private to the user; temporaries not committed go with the batch.
+class TReplaceBatch {
+ public:
+  explicit TReplaceBatch(std::u16string workFolder);
+  ~TReplaceBatch();
+  TReplaceBatch(const TReplaceBatch&) = delete;
+  TReplaceBatch& operator=(const TReplaceBatch&) = delete;
+
+  // Writes the bytes for `path`, in place of any added for it before.
+  bool Add(const std::u16string& path, std::string_view bytes);
+  // Drops what was added for `path`.
+  void Discard(const std::u16string& path);
+  // False at the first failure, with FailedPath naming the file (or the work
+  // folder, when the flush failed); the files not renamed by then are
+  // dropped. The batch is empty afterwards either way.
+  bool Commit();
+  const std::u16string& FailedPath() const { return FFailedPath; }
+
+ private:
+  class TPending;
+  std::u16string FWorkFolder;
+  std::vector<std::unique_ptr<TPending>> FPending;
+  std::u16string FFailedPath;
+};
 
 // Removes from `folder` the temporaries of writers that died or that are
 // clearly stale, never those of a running writer.

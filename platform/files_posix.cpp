@@ -162,9 +162,17 @@ class TTempFile {
   bool Valid() const { return FFd.Valid(); }
   int Fd() const { return FFd.Get(); }
 
-  bool Commit(bool overwrite) {
+  bool Commit(bool overwrite) { return Finish(true) && Rename(overwrite); }
+
+  // Closes the written file, flushed to the disk first with `flush`.
+  bool Finish(bool flush) {
     if (!FFd.Valid()) return false;
-    if (::fsync(FFd.Get()) != 0 || !FFd.Close()) return false;
+    return (!flush || ::fsync(FFd.Get()) == 0) && FFd.Close();
+  }
+
+  // Gives the finished file its name.
+  bool Rename(bool overwrite) {
+    if (FPath.empty() || FFd.Valid()) return false;
     const int renamed = overwrite
                             ? ::rename(FPath.c_str(), FTarget.c_str())
                             : ::renameat2(AT_FDCWD, FPath.c_str(), AT_FDCWD, FTarget.c_str(), RENAME_NOREPLACE);
@@ -268,9 +276,51 @@ bool ReplaceFile(const std::u16string& path, std::string_view bytes) {
   return true;
 }
 
-bool ReplaceFileVia(const std::u16string& workFolder, const std::u16string& path, std::string_view bytes) {
-  TTempFile temp(Native(workFolder), Native(path), 0600);
-  return temp.Valid() && WriteAll(temp.Fd(), bytes) && temp.Commit(true);
+class TReplaceBatch::TPending {
+ public:
+  TPending(const std::u16string& workFolder, const std::u16string& path)
+      : Path(path), Temp(Native(workFolder), Native(path), 0600) {}
+
+  const std::u16string Path;
+  TTempFile Temp;
+};
+
+TReplaceBatch::TReplaceBatch(std::u16string workFolder) : FWorkFolder(std::move(workFolder)) {}
+
+TReplaceBatch::~TReplaceBatch() = default;
+
+bool TReplaceBatch::Add(const std::u16string& path, std::string_view bytes) {
+  Discard(path);
+  auto pending = std::make_unique<TPending>(FWorkFolder, path);
+  // Closed unflushed: Commit flushes all files at once, and a batch of
+  // thousands must not hold a descriptor each.
+  if (!pending->Temp.Valid() || !WriteAll(pending->Temp.Fd(), bytes) || !pending->Temp.Finish(false)) return false;
+  FPending.push_back(std::move(pending));
+  return true;
+}
+
+void TReplaceBatch::Discard(const std::u16string& path) {
+  std::erase_if(FPending, [&](const std::unique_ptr<TPending>& pending) { return pending->Path == path; });
+}
+
+bool TReplaceBatch::Commit() {
+  std::vector<std::unique_ptr<TPending>> pending = std::move(FPending);
+  FPending.clear();
+  if (pending.empty()) return true;
+  // One flush of the whole file system costs one journal commit, where a
+  // flush per file costs one each.
+  TUniqueFd folder(::open(Native(FWorkFolder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder.Valid() || ::syncfs(folder.Get()) != 0) {
+    FFailedPath = FWorkFolder;
+    return false;
+  }
+  for (const auto& file : pending) {
+    if (!file->Temp.Rename(true)) {
+      FFailedPath = file->Path;
+      return false;
+    }
+  }
+  return true;
 }
 
 void RemoveDeadTemporaries(const std::u16string& folder) { RemoveTemporaries(Native(folder), nullptr); }

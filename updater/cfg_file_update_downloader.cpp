@@ -46,14 +46,6 @@ platform::TReadStatus ReadStagedFile(const std::u16string& path, std::string& da
   return status;
 }
 
-void WriteStagedFile(const std::u16string& path, const std::string& data) {
-  if (!WriteStagedBytes(path, data)) throw CreateSaveFileError(path);
-}
-
-void DeleteStagedFile(const std::u16string& path) {
-  if (!DeleteFile(path)) throw CreateDeleteFileError(path);
-}
-
 }  // namespace
 
 
@@ -287,14 +279,43 @@ void TCfgFileUpdateDownloader::ProcessKind(TQXConfigFileType kind) {
   PrepareStagingFolder(FCurrPathRel);
   TQXConfigCfgFileUpdateEntries& entries = FConfig.ActiveList.Entries(kind);
   const int count = entries.Count();
-  for (int i = 0; i < count; ++i) ProcessEntry(entries.ItemAt(i));
+  InStagingBatch([&] {
+    for (int i = 0; i < count; ++i) ProcessEntry(entries.ItemAt(i));
+  });
 }
 
 void TCfgFileUpdateDownloader::PrepareIndividualEntry(TQXConfigCfgFileUpdateEntry& entry) {
   PrepareStagingRoot();
   FCurrPathRel = StagingFolder(FCurrCfgType);
   PrepareStagingFolder(FCurrPathRel);
-  ProcessEntry(entry);
+  InStagingBatch([&] { ProcessEntry(entry); });
+}
+
+void TCfgFileUpdateDownloader::InStagingBatch(const std::function<void()>& process) {
+  FStagingBatch = MakeStagingBatch();
+  try {
+    process();
+  } catch (...) {
+    // The error that ended the run is the one to report.
+    FStagingBatch->Commit();
+    FStagingBatch.reset();
+    throw;
+  }
+  const bool committed = FStagingBatch->Commit();
+  const std::u16string failed = FStagingBatch->FailedPath();
+  FStagingBatch.reset();
+  if (!committed) throw CreateSaveFileError(failed);
+}
+
+void TCfgFileUpdateDownloader::WriteStagedFile(const std::u16string& path, const std::string& data) {
+  if (!FStagingBatch->Add(path, data)) throw CreateSaveFileError(path);
+}
+
+// A copy waiting in the batch goes too, as it would have gone from the disk.
+void TCfgFileUpdateDownloader::DeleteStagedFile(const std::u16string& path) {
+  FStagingBatch->Discard(path);
+  if (platform::EntryKind(path) != platform::TEntryKind::ekMissing && !DeleteFile(path))
+    throw CreateDeleteFileError(path);
 }
 
 std::u16string TCfgFileUpdateDownloader::StagingPath(const std::u16string& fileName) const {
@@ -319,7 +340,7 @@ void TCfgFileUpdateDownloader::ProcessEntry(TQXConfigCfgFileUpdateEntry& entry) 
 
 void TCfgFileUpdateDownloader::ProcessDeletedEntry(const TQXConfigCfgFileUpdateEntry& entry,
                                                    const std::u16string& target) {
-  if (platform::EntryKind(target) != platform::TEntryKind::ekMissing) DeleteStagedFile(target);
+  DeleteStagedFile(target);
   Log(Message(u"%s deleted", entry.FileName()));
   const std::u16string marker = StagingPath(DeletionMarkerName(entry.FileName()));
   // Anything but a marker file of the user's own is replaced by one.

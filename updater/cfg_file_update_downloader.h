@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "net/proxy.h"
+#include "platform/files.h"
 #include "updater/cfg_file_update_http.h"
 #include "updater/records/cfg_file_update.h"
 #include "util/exception.h"
@@ -112,12 +113,19 @@ class TCfgFileUpdateDownloader {
   void ProcessEntry(TQXConfigCfgFileUpdateEntry& entry);
   void ProcessDeletedEntry(const TQXConfigCfgFileUpdateEntry& entry, const std::u16string& target);
   void ProcessPresentEntry(const TQXConfigCfgFileUpdateEntry& entry, const std::u16string& target);
+  // Runs `process` with the staged writes gathered into one batch, which is
+  // committed when it ends, also by an error, so that what was downloaded
+  // stays staged for the next run.
+  void InStagingBatch(const std::function<void()>& process);
+  void WriteStagedFile(const std::u16string& path, const std::string& data);
+  void DeleteStagedFile(const std::u16string& path);
   // The path of `fileName` in the current kind's staging folder; raises
   // when the name would lead out of it.
   std::u16string StagingPath(const std::u16string& fileName) const;
   std::string FetchOrNotFound(std::u16string_view url, std::u16string_view what, size_t limit);
 
   std::unique_ptr<TCfgFileUpdateHttp> FHttp;
+  std::unique_ptr<platform::TReplaceBatch> FStagingBatch;
   TQXConfigFileType FCurrCfgType = TQXConfigFileType::cftUnknown;
   std::u16string FCurrPathRel;
   TQXConfigCfgFileUpdateLogEntries* FLogEntries = nullptr;

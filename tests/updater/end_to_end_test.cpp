@@ -402,6 +402,12 @@ TEST_F(StagingAreaTest, RunsKilledAtAnyMomentLeaveNothingTheApplicationWouldTake
     kills += std::string(after) + " ";
     // In the foreground, timeout kills the run alone and reaps it.
     CfgUpdaterAt(Home(), {}, {"/usr/bin/timeout", "--foreground", "--signal=KILL", after});
+    // Whatever stands under a final name is whole.
+    for (const auto& [relative, content] : StagedTree(Staged(""))) {
+      if (relative.starts_with(".work") || content == "<folder>") continue;
+      const fs::path served = Tree() / relative;
+      EXPECT_EQ(content, fs::exists(served) ? test::ReadBytes(served) : "") << relative << " after " << after << " s";
+    }
   }
   SCOPED_TRACE("killed after " + kills + "seconds");
   const auto complete = CfgUpdater();

@@ -77,8 +77,8 @@ void PrepareStagingRoot() {
 
 void PrepareStagingFolder(const std::u16string& folder) { Require(platform::MakePrivateFolder(folder), folder); }
 
-bool WriteStagedBytes(const std::u16string& path, const std::string& bytes) {
-  return platform::ReplaceFileVia(gStagingRoot + kWorkFolder, path, bytes);
+std::unique_ptr<platform::TReplaceBatch> MakeStagingBatch() {
+  return std::make_unique<platform::TReplaceBatch>(gStagingRoot + kWorkFolder);
 }
 
 }  // namespace corvela

@@ -10,10 +10,12 @@
 // application never sees one under a name it would take.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "configfiles/config_file_type.h"
+#include "platform/files.h"
 
 namespace corvela {
 
@@ -45,8 +47,8 @@ void PrepareStagingRoot();
 // PrepareStagingRoot.
 void PrepareStagingFolder(const std::u16string& folder);
 
-// Replaces a staged file through the work folder, never following what
-// stands at `path`; false when it cannot.
-bool WriteStagedBytes(const std::u16string& path, const std::string& bytes);
+// Writes staged files through the prepared root's work folder, made durable
+// together; see platform::TReplaceBatch.
+std::unique_ptr<platform::TReplaceBatch> MakeStagingBatch();
 
 }  // namespace corvela
