@@ -20,5 +20,7 @@ int Encode(const TArgs& args);
 int Folders(const TArgs& args);
 int Log(const TArgs& args);
 int Apply(const TArgs& args);
+int Metadata(const TArgs& args);
+int MetadataSave(const TArgs& args);
 
 }  // namespace corvela::qxdat
