@@ -31,7 +31,6 @@ class TMetaFlagsAdapter {
   int Count() const { return static_cast<int>(FTexts.size()); }
   // One more than the largest accepted value.
   int64_t FlagsMax() const { return FFlagsMax; }
-  bool Readonly() const { return FReadonly; }
   TMetaFieldDef* FieldDef() const { return FFieldDef; }
 
  protected:

@@ -117,7 +117,6 @@ class TMetaTemplate {
   // case ignored), then by wanted index; a field asked to move up goes
   // before, one asked to move down after, the field it meets there.
   void EndUpdateFieldIndex();
-  bool UpdatingFieldIndex() const { return FUpdatingFieldIndex; }
 
   bool IsUserTemplate() const { return IsUserTemplateName(FName); }
   bool IsDefaultTmpl() const { return FIsDefaultTmpl; }
@@ -206,7 +205,6 @@ class TMetaTemplates {
   void BeginUpdateTemplateIndex();
   // Sorts the templates by wanted index, ties broken as for fields.
   void EndUpdateTemplateIndex();
-  bool UpdatingTemplateIndex() const { return FUpdatingTemplateIndex; }
   bool SameTo(const TMetaTemplates& other) const;
 
   // The kind's default template name: only its structure goes to the user

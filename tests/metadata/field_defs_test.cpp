@@ -47,6 +47,29 @@ TEST(FieldNames, MasterUserAndDetailFields) {
   EXPECT_FALSE(IsUserTemplateName(u"Book"));
 }
 
+TEST(FieldNames, SearchFieldsAreSingleValuedAndNotTheContent) {
+  TMetaFieldDefs defs(TQXFrameType::ftNote);
+  const struct {
+    const char16_t* name;
+    TFieldType type;
+    bool master, detail;
+  } cases[] = {
+      {u"title", TFieldType::ftString, true, false},   {u"content", TFieldType::ftString, false, false},
+      {u"authors", TFieldType::ftName, false, false},  {u"_notes", TFieldType::ftString, false, true},
+      {u"_tags", TFieldType::ftMultiple, false, false}, {u"__mine", TFieldType::ftDate, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.name));
+    TMetaFieldDef& def = defs.Add(c.name);
+    def.SetFieldType(c.type);
+    EXPECT_EQ(def.IsMasterFieldForSearch(), c.master);
+    EXPECT_EQ(def.IsDetailFieldForSearch(), c.detail);
+    EXPECT_EQ(def.IsMPField(), IsMultiPartType(c.type));
+    EXPECT_FALSE(def.IsNull());
+  }
+  EXPECT_TRUE(EmptyFieldDef().IsNull());
+}
+
 TEST(FieldFlags, LettersOfTheFlagsThatAreOffAndBitsAboveKept) {
   TFieldFlags flags(0xF8 | 0x01);  // visible only, bits 3-7 set
   EXPECT_EQ(flags.Text({ffEditable, ffViewable}), u"EW");

@@ -44,7 +44,8 @@ std::string Dump(const TItemMetaDataManager& manager) {
     out += "defs";
     for (int i = 0; i < defs.Count(); ++i) {
       const TMetaFieldDef& def = defs.FieldByIndex(i);
-      out += " " + WideToUtf8(def.Name()) + ":" + WideToUtf8(FieldTypeName(def.FieldType())) + ":" +
+      out += ' ';
+      out += WideToUtf8(def.Name()) + ":" + WideToUtf8(FieldTypeName(def.FieldType())) + ":" +
              std::to_string(def.Flags().Bits());
     }
     out += "\n";
@@ -55,8 +56,9 @@ std::string Dump(const TItemMetaDataManager& manager) {
              (tmpl.Visible() ? "" : ",hidden") + ")";
       for (int i = 0; i < tmpl.Count(); ++i) {
         const TMetaFieldTmpl& field = tmpl.FieldByIndex(i);
-        out += " " + WideToUtf8(field.Name()) + "/" + WideToUtf8(field.Group()) + "/" + WideToUtf8(field.Title()) +
-               "/" + WideToUtf8(FieldTypeName(field.FieldType())) + "/" + std::to_string(field.Flags().Bits());
+        out += ' ';
+        out += WideToUtf8(field.Name()) + "/" + WideToUtf8(field.Group()) + "/" + WideToUtf8(field.Title()) + "/" +
+               WideToUtf8(FieldTypeName(field.FieldType())) + "/" + std::to_string(field.Flags().Bits());
       }
       out += "\n";
     }
@@ -67,14 +69,19 @@ std::string Dump(const TItemMetaDataManager& manager) {
 // The field names of a template, in order.
 std::string FieldNames(const TMetaTemplate& tmpl) {
   std::string out;
-  for (int i = 0; i < tmpl.Count(); ++i) out += (i > 0 ? " " : "") + WideToUtf8(tmpl.FieldByIndex(i).Name());
+  for (int i = 0; i < tmpl.Count(); ++i) {
+    if (i > 0) out += ' ';
+    out += WideToUtf8(tmpl.FieldByIndex(i).Name());
+  }
   return out;
 }
 
 std::string TemplateNames(const TMetaTemplates& templates) {
   std::string out;
-  for (int i = 0; i < templates.Count(); ++i)
-    out += (i > 0 ? " " : "") + WideToUtf8(templates.TemplateByIndex(i).Name());
+  for (int i = 0; i < templates.Count(); ++i) {
+    if (i > 0) out += ' ';
+    out += WideToUtf8(templates.TemplateByIndex(i).Name());
+  }
   return out;
 }
 

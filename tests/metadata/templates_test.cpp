@@ -25,8 +25,10 @@ std::string Fields(const TMetaTemplate& tmpl) {
 
 std::string Names(const TMetaTemplates& templates) {
   std::string out;
-  for (int i = 0; i < templates.Count(); ++i)
-    out += (i > 0 ? " " : "") + WideToUtf8(templates.TemplateByIndex(i).Name());
+  for (int i = 0; i < templates.Count(); ++i) {
+    if (i > 0) out += ' ';
+    out += WideToUtf8(templates.TemplateByIndex(i).Name());
+  }
   return out;
 }
 

@@ -13,25 +13,31 @@ namespace {
 constexpr std::pair<TQXFrameType, const char*> kKinds[] = {
     {TQXFrameType::ftNote, "Notes"}, {TQXFrameType::ftRef, "References"}, {TQXFrameType::ftMind, "Mind maps"}};
 
-std::string Path(const std::u16string& name) { return WideToNative(MetaDataFolder() + name); }
+// Text in double quotes.
+std::string Quoted(const std::u16string& text) {
+  std::string quoted(1, '"');
+  quoted += WideToNative(text);
+  quoted += '"';
+  return quoted;
+}
+
+std::string PathOf(const std::u16string& name) { return Quoted(MetaDataFolder() + name); }
 
 // The system file alone, or with the user file's differences; false after
 // the message when a file cannot be read. A missing user file holds no
 // differences.
 bool LoadInstalled(TItemMetaDataManager& manager, bool withUser) {
   if (!manager.LoadFileSys()) {
-    Fail("cannot read \"" + Path(TItemMetaDataManager::kSysFileName) + "\"");
+    Fail("cannot read " + PathOf(TItemMetaDataManager::kSysFileName));
     return false;
   }
   const std::u16string user = MetaDataFolder() + TItemMetaDataManager::kUserFileName;
   if (withUser && platform::PathKind(user) != platform::TPathKind::pkMissing && !manager.LoadFileUser()) {
-    Fail("cannot read \"" + WideToNative(user) + "\"");
+    Fail("cannot read " + PathOf(TItemMetaDataManager::kUserFileName));
     return false;
   }
   return true;
 }
-
-std::string Quoted(const std::u16string& text) { return "\"" + WideToNative(text) + "\""; }
 
 void Print(const TItemMetaDataManager& manager) {
   const char* separator = "";
@@ -68,8 +74,8 @@ int Metadata(const TArgs&) {
 int MetadataSave(const TArgs&) {
   TItemMetaDataManager shipped, merged;
   if (!LoadInstalled(shipped, false) || !LoadInstalled(merged, true)) return 1;
-  if (!shipped.SaveFileSys()) return Fail("cannot write \"" + Path(TItemMetaDataManager::kSysFileName) + "\"");
-  if (!merged.SaveFileUser()) return Fail("cannot write \"" + Path(TItemMetaDataManager::kUserFileName) + "\"");
+  if (!shipped.SaveFileSys()) return Fail("cannot write " + PathOf(TItemMetaDataManager::kSysFileName));
+  if (!merged.SaveFileUser()) return Fail("cannot write " + PathOf(TItemMetaDataManager::kUserFileName));
   return 0;
 }
 
