@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "util/exception.h"
@@ -29,14 +30,20 @@ class TNamedList {
     THashData data = 0;
     return FNames.Find(name, data) ? reinterpret_cast<T*>(data) : nullptr;
   }
+  // Positions are looked up for every field when a template is compared or
+  // saved; they are counted once after each change of the order rather than
+  // by a walk of the list per lookup.
   int IndexOf(const T* item) const {
-    const auto found = std::find_if(FItems.begin(), FItems.end(), [item](const auto& each) { return each.get() == item; });
-    return found == FItems.end() ? -1 : static_cast<int>(found - FItems.begin());
+    if (FPositions.empty() && !FItems.empty())
+      for (size_t i = 0; i < FItems.size(); ++i) FPositions.emplace(FItems[i].get(), static_cast<int>(i));
+    const auto found = FPositions.find(item);
+    return found == FPositions.end() ? -1 : found->second;
   }
 
   // Nameless items stay out of the index until EnterName.
   T& Insert(int index, std::unique_ptr<T> item) {
     CheckIndex(index, Count());
+    FPositions.clear();
     T& inserted = **FItems.insert(FItems.begin() + index, std::move(item));
     if (!inserted.Name().empty()) EnterName(inserted);
     return inserted;
@@ -51,6 +58,7 @@ class TNamedList {
 
   void Delete(int index) {
     CheckIndex(index, Count() - 1);
+    FPositions.clear();
     std::unique_ptr<T> item = std::move(FItems[static_cast<size_t>(index)]);
     FItems.erase(FItems.begin() + index);
     ForgetName(*item, item->Name());
@@ -59,18 +67,21 @@ class TNamedList {
     CheckIndex(curIndex, Count() - 1);
     CheckIndex(newIndex, Count() - 1);
     if (curIndex == newIndex) return;
+    FPositions.clear();
     std::unique_ptr<T> item = std::move(FItems[static_cast<size_t>(curIndex)]);
     FItems.erase(FItems.begin() + curIndex);
     FItems.insert(FItems.begin() + newIndex, std::move(item));
   }
   void Clear() {
     FNames.Clear();
+    FPositions.clear();
     FItems.clear();
   }
   // Ties keep their order; the index is unchanged, as it names items, not
   // positions.
   template <class TLess>
   void StableSort(TLess less) {
+    FPositions.clear();
     std::stable_sort(FItems.begin(), FItems.end(), [&less](const auto& a, const auto& b) { return less(*a, *b); });
   }
 
@@ -95,6 +106,8 @@ class TNamedList {
 
   std::vector<std::unique_ptr<T>> FItems;
   TCustomHashMap FNames;
+  // Empty until asked for after a change.
+  mutable std::unordered_map<const T*, int> FPositions;
 };
 
 }  // namespace corvela

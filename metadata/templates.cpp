@@ -2,7 +2,6 @@
 
 #include <optional>
 #include <unordered_map>
-#include <vector>
 
 #include "metadata/item_metadata_manager.h"
 #include "metadata/metadata_objects.h"
@@ -180,13 +179,9 @@ void TMetaTemplate::EndUpdateFieldIndex() {
 }
 
 void TMetaTemplate::SortFields(const TMoveTies* ties) {
-  std::vector<std::u16string> groups;
-  for (const auto& field : FList) {
-    const std::u16string group = platform::LowerCaseText(field->FGroup);
-    const auto found = std::find(groups.begin(), groups.end(), group);
-    field->FGroupIdx = static_cast<int>(found - groups.begin());
-    if (found == groups.end()) groups.push_back(group);
-  }
+  std::unordered_map<std::u16string, int> groups;
+  for (const auto& field : FList)
+    field->FGroupIdx = groups.emplace(platform::LowerCaseText(field->FGroup), static_cast<int>(groups.size())).first->second;
   FList.StableSort([ties](const TMetaFieldTmpl& a, const TMetaFieldTmpl& b) {
     if (a.FGroupIdx != b.FGroupIdx) return a.FGroupIdx < b.FGroupIdx;
     if (a.FIndex != b.FIndex) return a.FIndex < b.FIndex;
