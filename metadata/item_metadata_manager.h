@@ -11,7 +11,9 @@
 // TemplatesMind; reading finds them by name. The user file holds the user
 // fields and templates whole and, of the shipped templates, only the
 // attributes that differ; of a kind's default template ("General",
-// "Generic", "") only its structure (groups and positions).
+// "Generic", "") only its structure (groups and positions). A field that the
+// shipped template hides and the user shows carries an empty "Flags", so that
+// showing it survives the next load.
 #pragma once
 
 #include <memory>
