@@ -21,22 +21,15 @@
 namespace corvela::qxdat {
 namespace {
 
-// The path in double quotes, for messages.
-std::string Quoted(std::string_view path) {
-  std::string quoted(1, '"');
-  quoted.append(path).push_back('"');
-  return quoted;
-}
-
 // The deciphered content; nothing, after the message, when there is none.
 std::optional<std::string> Deciphered(const std::u16string& path) {
   std::string stored;
   if (!ReadDataFile(path, stored, false)) {
-    Fail("cannot read " + Quoted(WideToNative(path)) + ": " + WideToNative(platform::LastErrorText()));
+    Fail("cannot read " + Quoted(path) + ": " + WideToNative(platform::LastErrorText()));
     return std::nullopt;
   }
   auto plain = DecodeData(stored);
-  if (!plain) Fail(Quoted(WideToNative(path)) + " cannot be deciphered");
+  if (!plain) Fail(Quoted(path) + " cannot be deciphered");
   return plain;
 }
 
@@ -59,7 +52,7 @@ int Encode(const TArgs& args) {
   std::string plain(std::istreambuf_iterator<char>(std::cin), {});
   if (std::cin.bad()) return Fail("cannot read standard input");
   if (!WriteDataFile(path, plain, true))
-    return Fail("cannot write " + Quoted(args[0]) + ": " + WideToNative(platform::LastErrorText()));
+    return Fail("cannot write " + Quoted(NativeToWide(args[0])) + ": " + WideToNative(platform::LastErrorText()));
   return 0;
 }
 
@@ -79,7 +72,7 @@ int Log(const TArgs& args) {
   if (!plain) return 1;
   TQXConfigCfgFileUpdateLogsWrapper logs(u"");
   if (!ReadObjectXml(logs, Utf8ToWide(*plain), logs.GetRootName()))
-    return Fail(Quoted(args[0]) + " is not an update log");
+    return Fail(Quoted(NativeToWide(args[0])) + " is not an update log");
   const char* separator = "";
   for (int run = 0; run < logs.Count(); ++run) {
     TQXConfigCfgFileUpdateLogEntries& lines = logs.Items(run).Entries();
