@@ -20,8 +20,7 @@ constexpr char kContextEnd = '\x04';
 
 uint32_t WordAt(std::string_view bytes, size_t at, bool bigEndian) {
   uint32_t value = 0;
-  for (size_t i = 0; i < 4; ++i)
-    value = value << 8 | static_cast<unsigned char>(bytes[at + (bigEndian ? i : 3 - i)]);
+  for (size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<unsigned char>(bytes[at + (bigEndian ? i : 3 - i)]);
   return value;
 }
 

@@ -30,7 +30,8 @@ TCataloguePtr Load(std::u16string_view domain) {
   // The domain becomes part of a path: only a plain file name may.
   if (!gSource.Reader || !IsPlainFileName(domain)) return nullptr;
   try {
-    const std::optional<std::string> bytes = gSource.Reader(gSource.Folder + std::u16string(domain) + gSource.Extension);
+    const std::optional<std::string> bytes =
+        gSource.Reader(gSource.Folder + std::u16string(domain) + gSource.Extension);
     if (!bytes) return nullptr;
     std::optional<TMessageCatalogue> catalogue = TMessageCatalogue::Parse(*bytes);
     if (!catalogue) return nullptr;

@@ -6,6 +6,7 @@
 #include "persistence/data_cipher.h"
 #include "tests/test_support.h"
 #include "util/boot_trace.h"
+#include "util/message_catalogue.h"
 #include "util/translate.h"
 #include "util/unicode.h"
 
@@ -41,15 +42,16 @@ TEST_F(LangUtilsTest, InstalledCatalogueReadsPlainOrEnciphered) {
       {"enciphered, damaged", EncodeData(catalogue).substr(0, 40), false},
       {"neither", "Info file=Infodatei\n", false},
       {"empty", "", false},
-      {"larger than any catalogue",
-       catalogue + std::string(16 * 1024 * 1024 + 64 + 1 - catalogue.size(), '\0'), false},
+      {"larger than any catalogue", catalogue + std::string(TMessageCatalogue::kMaxSize + 4096, '\0'), false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     test::WriteBytes(ConfigFolder() / "CfgUpdater.dat", c.stored);
     const auto bytes = ReadCatalogueFile(ConfigFile("CfgUpdater.dat"));
-    if (c.read) EXPECT_EQ(bytes, catalogue);
-    else EXPECT_FALSE(bytes);
+    ASSERT_EQ(bytes.has_value(), c.read);
+    if (bytes) {
+      EXPECT_TRUE(*bytes == catalogue);
+    }
   }
   EXPECT_FALSE(ReadCatalogueFile(ConfigFile("Missing.dat")));
 }

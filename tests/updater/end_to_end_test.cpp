@@ -141,11 +141,11 @@ TEST_F(EndToEndTest, BootTraceOfEachKindOfRun) {
   Put("Styles/A.qxs", "a2");
   Publish();
   const auto server = Serve();
-  Settings(server->BaseUrl());
-  const std::vector<std::string> startUp{
-      "before ConfigSys",     "after ConfigSys",    "before QXLangUtils", "after QXLangUtils",
-      "before QXCfgFileClasses", "after QXCfgFileClasses", "QXThemeClasses Start", "QXThemeClasses End",
-      "Before QXHttp",        "End QXHttp"};
+  const std::vector<std::string> startUp{"before ConfigSys",        "after ConfigSys",
+                                         "before QXLangUtils",      "after QXLangUtils",
+                                         "before QXCfgFileClasses", "after QXCfgFileClasses",
+                                         "QXThemeClasses Start",    "QXThemeClasses End",
+                                         "Before QXHttp",           "End QXHttp"};
   const auto withStartUp = [&](const std::vector<std::string>& lines) {
     std::vector<std::string> all = startUp;
     all.insert(all.end(), lines.begin(), lines.end());
@@ -153,19 +153,24 @@ TEST_F(EndToEndTest, BootTraceOfEachKindOfRun) {
   };
   const struct {
     const char* name;
+    std::string url;
     std::vector<std::string> args;
+    int exitCode;
     std::vector<std::string> traced;
   } runs[] = {
-      {"lastrev=", {"lastrev=1"}, withStartUp({"TQXConfigCfgFileUpdate.Create", "TQXConfigCfgFileUpdate.destory"})},
-      {"update run", {},
+      {"no update URL", "", {}, 1, withStartUp({"TQXConfigCfgFileUpdate.Create", "TQXConfigCfgFileUpdate.destory"})},
+      {"lastrev=", server->BaseUrl(), {"lastrev=1"}, 0,
+       withStartUp({"TQXConfigCfgFileUpdate.Create", "TQXConfigCfgFileUpdate.destory"})},
+      {"update run", server->BaseUrl(), {}, 0,
        withStartUp({"TQXConfigCfgFileUpdate.Create", "before GlobalProxyList", "after GlobalProxyList",
                     "TQXConfigCfgFileUpdate.destory"})},
   };
   for (const auto& run : runs) {
     SCOPED_TRACE(run.name);
+    Settings(run.url);
     const size_t before = BootTrace().size();
     const auto result = CfgUpdater(run.args);
-    ASSERT_EQ(result.ExitCode, 0) << result.Out;
+    ASSERT_EQ(result.ExitCode, run.exitCode) << result.Out;
     const std::vector<std::string> traced = BootTrace();
     EXPECT_EQ(std::vector<std::string>(traced.begin() + before, traced.end()), run.traced);
   }

@@ -138,7 +138,8 @@ TEST(MessageCatalogueTest, AnEmptyTranslationLeavesItsTextUntranslated) {
   std::string bytes = Catalogue("reader.mo");
   const TEntryPlace place = EntryPlace(bytes, EntryIndex(bytes, "Connected"));
   // The empty text at the zero byte that ends the old translation.
-  SetWord(bytes, place.TranslationOffset, WordAt(bytes, place.TranslationOffset) + WordAt(bytes, place.TranslationLength));
+  SetWord(bytes, place.TranslationOffset,
+          WordAt(bytes, place.TranslationOffset) + WordAt(bytes, place.TranslationLength));
   SetWord(bytes, place.TranslationLength, 0);
   const auto catalogue = ParseExact(bytes);
   ASSERT_TRUE(catalogue);

@@ -92,9 +92,8 @@ TEST_F(TranslateTest, UnusableCataloguesLeaveTextsAsWritten) {
     EXPECT_EQ(Translate(u"Info file"), u"Info file");
     EXPECT_EQ(Translate(u"Connected"), u"Connected");
   }
-  SetCatalogueSource(u"/", u".cat", [](const std::u16string&) -> std::optional<std::string> {
-    throw std::bad_alloc();
-  });
+  SetCatalogueSource(u"/", u".cat",
+                     [](const std::u16string&) -> std::optional<std::string> { throw std::bad_alloc(); });
   EXPECT_EQ(Translate(u"Info file"), u"Info file") << "a reader that fails";
 }
 
