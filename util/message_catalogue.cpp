@@ -108,10 +108,15 @@ std::optional<TMessageCatalogue> TMessageCatalogue::Parse(std::string_view bytes
   if (count > 0 && originals < translations + tableSize && translations < originals + tableSize) return std::nullopt;
 
   TMessageCatalogue catalogue;
+  // Every text has bytes of its own in what catalogue writers make; texts
+  // that share bytes would let a small file cost unbounded work and memory.
+  uint64_t textBytes = 0;
   for (uint32_t i = 0; i < count; ++i) {
     std::string_view original;
     std::string_view translation;
     if (!reader.Text(originals, i, original) || !reader.Text(translations, i, translation)) return std::nullopt;
+    textBytes += original.size() + translation.size();
+    if (textBytes > bytes.size()) return std::nullopt;
     if (original.empty()) {
       if (!IsUtf8Charset(HeaderCharset(translation))) return std::nullopt;
       continue;

@@ -134,6 +134,19 @@ TEST(MessageCatalogueTest, DamagedHeadersAndTablesAreRefused) {
   }
 }
 
+TEST(MessageCatalogueTest, TextsThatShareTheirBytesAreRefused) {
+  // Each entry's translation made the header's, the longest text: a small
+  // file that would otherwise expand into many copies of one text.
+  std::string bytes = Catalogue("reader.mo");
+  const TEntryPlace header = EntryPlace(bytes, 0);
+  for (uint32_t i = 1; i < WordAt(bytes, 8); ++i) {
+    const TEntryPlace place = EntryPlace(bytes, i);
+    SetWord(bytes, place.TranslationLength, WordAt(bytes, header.TranslationLength));
+    SetWord(bytes, place.TranslationOffset, WordAt(bytes, header.TranslationOffset));
+  }
+  EXPECT_FALSE(ParseExact(bytes));
+}
+
 TEST(MessageCatalogueTest, AnEmptyTranslationLeavesItsTextUntranslated) {
   std::string bytes = Catalogue("reader.mo");
   const TEntryPlace place = EntryPlace(bytes, EntryIndex(bytes, "Connected"));
