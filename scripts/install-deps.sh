@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   libxml2-dev libpcre2-dev
   curl tinyproxy dante-server microsocks
+  gettext
 )
 
 missing=()

@@ -23,7 +23,9 @@ namespace corvela {
 namespace {
 
 constexpr int kNotFound = 404;
-constexpr char16_t kInfoFile[] = u"Info file";
+
+// The name of the update list in messages, in the user's language like them.
+std::u16string InfoFile() { return Translate(u"Info file"); }
 
 std::u16string Decimal(int64_t value) { return Format(u"%d", {value}); }
 
@@ -112,11 +114,11 @@ std::string TCfgFileUpdateDownloader::FetchOrNotFound(std::u16string_view url, s
 }
 
 std::string TCfgFileUpdateDownloader::FetchListData(int32_t revision) {
-  return FetchOrNotFound(ListRequestURL(revision), u"Info file", kListAnswerLimit);
+  return FetchOrNotFound(ListRequestURL(revision), InfoFile(), kListAnswerLimit);
 }
 
 std::string TCfgFileUpdateDownloader::FetchInfoData(std::u16string_view relativeFile) {
-  return FetchOrNotFound(InfoRequestURL(relativeFile), u"Info file", kListAnswerLimit);
+  return FetchOrNotFound(InfoRequestURL(relativeFile), InfoFile(), kListAnswerLimit);
 }
 
 std::string TCfgFileUpdateDownloader::FetchFileData(const TQXConfigCfgFileUpdateEntry& entry) {
@@ -197,17 +199,17 @@ void TCfgFileUpdateDownloader::RunAll() {
 
 void TCfgFileUpdateDownloader::ParseListWithRetry(const std::function<std::string()>& fetch) {
   if (FConfig.ActiveList.Parse(fetch())) return;
-  Log(Message(u"%s, retry...", ChecksumError(kInfoFile)));
-  if (!FConfig.ActiveList.Parse(fetch())) throw ECfgFileUpdateDownloader(ChecksumError(kInfoFile));
+  Log(Message(u"%s, retry...", ChecksumError(InfoFile())));
+  if (!FConfig.ActiveList.Parse(fetch())) throw ECfgFileUpdateDownloader(ChecksumError(InfoFile()));
 }
 
 bool TCfgFileUpdateDownloader::FetchAndCompareList(int32_t revision) {
   TQXConfigCfgFileUpdateList& active = FConfig.ActiveList;
   if (HasPendingList()) {
-    Log(Message(u"%s skipped", kInfoFile));
+    Log(Message(u"%s skipped", InfoFile()));
   } else {
     ParseListWithRetry([&] { return FetchListData(revision); });
-    Log(Message(u"%s downloaded", kInfoFile));
+    Log(Message(u"%s downloaded", InfoFile()));
   }
   const bool found = !active.IsEmpty();
   if (found) {
@@ -236,11 +238,11 @@ bool TCfgFileUpdateDownloader::FetchAndCheckInfo(const std::u16string& relativeF
   TQXConfigCfgFileUpdateList& active = FConfig.ActiveList;
   const std::u16string fileName = relativeFile.substr(relativeFile.rfind(u'\\') + 1);
   ParseListWithRetry([&] { return FetchInfoData(relativeFile); });
-  Log(Message(u"%s downloaded", kInfoFile));
+  Log(Message(u"%s downloaded", InfoFile()));
   if (active.ValidCount() == 0) throw ECfgFileUpdateDownloader(Message(u"%s not found on server", fileName));
   TQXConfigCfgFileUpdateEntries& entries = active.Entries(FCurrCfgType);
   if (active.ValidCount() != 1 || entries.ValidCount() != 1)
-    throw ECfgFileUpdateDownloader(Message(u"Illegal %s", kInfoFile));
+    throw ECfgFileUpdateDownloader(Message(u"Illegal %s", InfoFile()));
 
   const TQXConfigCfgFileUpdateEntry& entry = entries.ItemAt(0);
   const std::u16string installed = InstalledFolder(FCurrCfgType) + fileName;

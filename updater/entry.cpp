@@ -4,6 +4,7 @@
 #include <iostream>
 #include <optional>
 
+#include "persistence/data_folders.h"
 #include "persistence/file_errors.h"
 #include "net/proxy.h"
 #include "settings/config_sys.h"
@@ -95,6 +96,7 @@ bool HandleLastRevision(const TArguments& arguments) {
 }
 
 int RunCfgUpdater(const TArguments& arguments) {
+  SetDefaultTextDomain(GetFileNameWithoutExt(GetProgramFileName()));
   try {
     const TUpdateLock lock;
     if (!CheckUpdateURL(arguments)) return 1;

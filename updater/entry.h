@@ -1,5 +1,6 @@
-// The entry point of CfgUpdater: settles the update endpoint, then either
-// records a revision ("lastrev=") or runs the update.
+// The entry point of CfgUpdater: makes the program's base name its text
+// domain, settles the update endpoint, then either records a revision
+// ("lastrev=") or runs the update.
 #pragma once
 
 #include <string>

@@ -3,6 +3,8 @@
 #include "configfiles/cfg_file_info_matrices.h"
 #include "configfiles/cfg_file_observer.h"
 #include "configfiles/config_file_modules.h"
+#include "metadata/lang_utils.h"
+#include "metadata/metadata_objects.h"
 #include "net/http_module.h"
 #include "persistence/persistence_module.h"
 #include "settings/settings_module.h"
@@ -29,6 +31,8 @@ constexpr TModule kModules[] = {
     {StartStagingRootModule, StopStagingRootModule},
     {StartConfigFileTypesModule, StopConfigFileTypesModule},
     {StartUpdateEndpointModule, StopUpdateEndpointModule},
+    {StartLangUtilsModule, StopLangUtilsModule},
+    {StartMetaDataObjectsModule, StopMetaDataObjectsModule},
     {StartCfgFileObserversModule, StopCfgFileObserversModule},
     {StartCfgFileClassesModule, StopCfgFileClassesModule},
     {StartThemeClassesModule, StopThemeClassesModule},

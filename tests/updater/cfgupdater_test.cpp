@@ -255,19 +255,5 @@ TEST_F(ListRequestTest, NegativeRevisionInTheStateAsksNothing) {
   EXPECT_TRUE(Received().empty());
 }
 
-TEST_F(CfgUpdaterTest, StartUpWritesTheTraceLines) {
-  WriteValidSettings(7);
-  ASSERT_EQ(Run({"lastrev=7"}).ExitCode, 0);
-  const std::string log = test::ReadBytes(FDir.Path() / "data/Corvela/BootStrap.log");
-  size_t previous = 0;
-  for (const char* line : {"before ConfigSys", "after ConfigSys", "before QXCfgFileClasses", "after QXCfgFileClasses",
-                           "QXThemeClasses Start", "QXThemeClasses End", "Before QXHttp", "End QXHttp",
-                           "TQXConfigCfgFileUpdate.Create", "TQXConfigCfgFileUpdate.destory"}) {
-    const size_t at = log.find("[CfgUpdater]: " + std::string(line) + " (", previous);
-    ASSERT_NE(at, std::string::npos) << line << " missing or out of order in\n" << log;
-    previous = at;
-  }
-}
-
 }  // namespace
 }  // namespace corvela

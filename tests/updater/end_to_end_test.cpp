@@ -74,6 +74,18 @@ class EndToEndTest : public ::testing::Test {
                             "", 60);
   }
   std::vector<std::string> LastLog() const { return test::LastUpdateLog(FDir.Path() / "data"); }
+  // The messages CfgUpdater wrote to the start-up trace log, oldest first.
+  std::vector<std::string> BootTrace() const {
+    const fs::path path = FDir.Path() / "data/Corvela/BootStrap.log";
+    std::vector<std::string> traced;
+    if (!fs::exists(path)) return traced;
+    const std::string log = test::ReadBytes(path);
+    for (size_t at = log.find("[CfgUpdater]: "); at != std::string::npos; at = log.find("[CfgUpdater]: ", at + 1)) {
+      const size_t start = at + 14;
+      traced.push_back(log.substr(start, log.rfind(" (", log.find("\r\n", start)) - start));
+    }
+    return traced;
+  }
 
   test::TTempDir FDir;
 };
@@ -121,23 +133,78 @@ TEST_F(EndToEndTest, UpdateRunStagesWhatChangedSinceTheAppliedRevision) {
                            "Changed.qxs skipped",
                            "New Theme.qxm skipped",
                        }));
+}
 
-  const std::string bootLog = test::ReadBytes(FDir.Path() / "data/Corvela/BootStrap.log");
-  std::vector<std::string> traced;
-  for (size_t at = bootLog.find("[CfgUpdater]: "); at != std::string::npos;
-       at = bootLog.find("[CfgUpdater]: ", at + 1)) {
-    const size_t start = at + 14;
-    traced.push_back(bootLog.substr(start, bootLog.find(" (", start) - start));
+TEST_F(EndToEndTest, BootTraceOfEachKindOfRun) {
+  Put("Styles/A.qxs", "a");
+  Publish();
+  Put("Styles/A.qxs", "a2");
+  Publish();
+  const auto server = Serve();
+  const std::vector<std::string> startUp{"before ConfigSys",        "after ConfigSys",
+                                         "before QXLangUtils",      "after QXLangUtils",
+                                         "before QXCfgFileClasses", "after QXCfgFileClasses",
+                                         "QXThemeClasses Start",    "QXThemeClasses End",
+                                         "Before QXHttp",           "End QXHttp"};
+  const auto withStartUp = [&](const std::vector<std::string>& lines) {
+    std::vector<std::string> all = startUp;
+    all.insert(all.end(), lines.begin(), lines.end());
+    return all;
+  };
+  const struct {
+    const char* name;
+    std::string url;
+    std::vector<std::string> args;
+    int exitCode;
+    std::vector<std::string> traced;
+  } runs[] = {
+      {"no update URL", "", {}, 1, withStartUp({"TQXConfigCfgFileUpdate.Create", "TQXConfigCfgFileUpdate.destory"})},
+      {"lastrev=", server->BaseUrl(), {"lastrev=1"}, 0,
+       withStartUp({"TQXConfigCfgFileUpdate.Create", "TQXConfigCfgFileUpdate.destory"})},
+      {"update run", server->BaseUrl(), {}, 0,
+       withStartUp({"TQXConfigCfgFileUpdate.Create", "before GlobalProxyList", "after GlobalProxyList",
+                    "TQXConfigCfgFileUpdate.destory"})},
+  };
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.name);
+    Settings(run.url);
+    const size_t before = BootTrace().size();
+    const auto result = CfgUpdater(run.args);
+    ASSERT_EQ(result.ExitCode, run.exitCode) << result.Out;
+    const std::vector<std::string> traced = BootTrace();
+    EXPECT_EQ(std::vector<std::string>(traced.begin() + before, traced.end()), run.traced);
   }
-  const std::vector<std::string> startUp{"before ConfigSys",      "after ConfigSys",      "before QXCfgFileClasses",
-                                         "after QXCfgFileClasses", "QXThemeClasses Start", "QXThemeClasses End",
-                                         "Before QXHttp",          "End QXHttp"};
-  const std::vector<std::string> updateRun{"TQXConfigCfgFileUpdate.Create", "before GlobalProxyList",
-                                           "after GlobalProxyList", "TQXConfigCfgFileUpdate.destory"};
-  std::vector<std::string> lastRun(traced.end() - 12, traced.end());
-  std::vector<std::string> expected = startUp;
-  expected.insert(expected.end(), updateRun.begin(), updateRun.end());
-  EXPECT_EQ(lastRun, expected);
+}
+
+TEST_F(EndToEndTest, UpdateLogSpeaksTheLanguageOfTheInstalledCatalogue) {
+  Put("Styles/A.qxs", "a");
+  Publish();
+  Put("Styles/A.qxs", "a2");
+  Publish();
+  const auto server = Serve();
+  Settings(server->BaseUrl());
+  const std::string catalogue = test::ReadBytes(CORVELA_SAMPLE_CATALOGUE);
+  const struct {
+    const char* name;
+    std::string installed;
+  } forms[] = {
+      {"plain, as msgfmt wrote it", catalogue},
+      {"enciphered, as qxdat apply installs it", EncodeData(catalogue)},
+  };
+  for (const auto& form : forms) {
+    SCOPED_TRACE(form.name);
+    fs::remove_all(Staged(""));
+    fs::remove(ConfigFolder() / "CFUpdate.dat");
+    test::WriteBytes(ConfigFolder() / "CfgUpdater.dat", form.installed);
+    ASSERT_EQ(CfgUpdater({"lastrev=1"}).ExitCode, 0);
+    const auto run = CfgUpdater();
+    ASSERT_EQ(run.ExitCode, 0) << run.Out << run.Err;
+    EXPECT_EQ(LastLog(), (std::vector<std::string>{
+                             "Infodatei heruntergeladen",
+                             "1 geänderte Konfigurationsdateien gefunden, neueste Revision: 2",
+                             "A.qxs heruntergeladen",
+                         }));
+  }
 }
 
 TEST_F(EndToEndTest, FailuresEndWithExitCodeOneAndTheirMessage) {
