@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "metadata/lang_utils.h"
 #include "metadata/metadata_objects.h"
 #include "persistence/config_manager.h"
 #include "persistence/data_cipher.h"
@@ -220,6 +221,32 @@ TEST_F(ItemMetaDataManagerTest, ShippedStateRoundTripsWithoutDifferences) {
   TItemMetaDataManager manager;
   ASSERT_TRUE(manager.Load());
   ASSERT_TRUE(manager.Save());
+  EXPECT_EQ(Text(SysFile()), kSysXml);
+  EXPECT_EQ(Text(UserFile()),
+            "<MetaData><FieldsNote/><FieldsRef/><FieldsMind/><TemplatesNote/><TemplatesRef/><TemplatesMind/>"
+            "</MetaData>\n");
+}
+
+// Titles show in the catalogue's language and are written back as they were
+// read: a translated title in a file would no longer match its catalogue.
+TEST_F(ItemMetaDataManagerTest, TitlesShowTranslatedAndAreSavedAsRead) {
+  Put(SysFile(), kSysXml);
+  test::WriteBytes(FDir / "FieldDefsTrans.po",
+                   "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
+                   "msgid \"Book\"\nmsgstr \"Buch\"\n\nmsgid \"Book title\"\nmsgstr \"Buchtitel\"\n");
+  const auto compiled = test::RunProcess({"/usr/bin/msgfmt", "--output-file=" + WideToUtf8(MetaDataFolder()) +
+                                                        "FieldDefsTrans.dat", (FDir / "FieldDefsTrans.po").string()});
+  ASSERT_EQ(compiled.ExitCode, 0) << compiled.Err;
+  StartLangUtilsModule();
+  TItemMetaDataManager manager;
+  const bool loaded = manager.Load();
+  const TMetaTemplate& book = manager.Templates(ftRef).FindTemplate(u"Book");
+  EXPECT_EQ(WideToUtf8(book.Title()), "Buch");
+  EXPECT_EQ(WideToUtf8(book.Fields(u"title").Title()), "Buchtitel");
+  const bool saved = manager.Save();
+  StopLangUtilsModule();
+  ASSERT_TRUE(loaded);
+  ASSERT_TRUE(saved);
   EXPECT_EQ(Text(SysFile()), kSysXml);
   EXPECT_EQ(Text(UserFile()),
             "<MetaData><FieldsNote/><FieldsRef/><FieldsMind/><TemplatesNote/><TemplatesRef/><TemplatesMind/>"
