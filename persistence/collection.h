@@ -64,7 +64,7 @@ class TOwnedCollection : public TCollection {
     FItems.clear();
   }
   // Deletes every item `doomed` answers true for, keeping the others' order,
-  // in one pass.
+  // in one pass that asks about each item once, in order.
   template <class Predicate>
   void DeleteIf(Predicate doomed) {
     std::erase_if(FItems, [&](const std::unique_ptr<TItem>& item) {

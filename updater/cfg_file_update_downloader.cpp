@@ -96,7 +96,7 @@ std::u16string TCfgFileUpdateDownloader::InfoRequestURL(std::u16string_view rela
 std::u16string TCfgFileUpdateDownloader::FileRequestURL(const TQXConfigCfgFileUpdateEntry& entry) const {
   const std::u16string name =
       IsLangSpecificFile(entry.FileName()) ? LangSpecificFileName(entry.FileName(), LangCode) : entry.FileName();
-  const std::u16string relative = StringReplace(entry.Path + EncodeURLParam(name), u"\\", u"/");
+  const std::u16string relative = StringReplace(entry.Path() + EncodeURLParam(name), u"\\", u"/");
   return UpdateBaseURL() + relative + u".r" + Decimal(entry.Revision);
 }
 

@@ -1,6 +1,7 @@
 #include "util/strings.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace corvela {
 namespace {
@@ -10,8 +11,10 @@ char16_t UpCase(char16_t c) { return c >= u'a' && c <= u'z' ? c - (u'a' - u'A') 
 }  // namespace
 
 bool SameText(std::u16string_view a, std::u16string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) { return UpCase(x) == UpCase(y); });
+  if (a.size() != b.size()) return false;
+  // Texts compared are mostly equal as they stand.
+  if (std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0) return true;
+  return std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) { return UpCase(x) == UpCase(y); });
 }
 
 bool StartsText(std::u16string_view text, std::u16string_view prefix) {

@@ -23,7 +23,7 @@ std::string Hash(const std::string& content) { return Hex8(CfgFileUpdateHash(con
 
 // An entry as "Folder\name r3 HASH" or "Folder\name r3 deleted".
 std::string Describe(const TQXConfigCfgFileUpdateEntry& entry) {
-  return WideToNative(entry.Path + entry.FileName()) + " r" + std::to_string(entry.Revision) + " " +
+  return WideToNative(entry.Path() + entry.FileName()) + " r" + std::to_string(entry.Revision) + " " +
          (entry.Deleted ? "deleted" : Hex8(entry.Hash));
 }
 
@@ -64,7 +64,7 @@ class UpdateServerServeTest : public ::testing::Test {
     const std::u16string name = IsLangSpecificFile(entry.FileName())
                                     ? LangSpecificFileName(entry.FileName(), NativeToWide(lang))
                                     : entry.FileName();
-    std::string target = "/" + WideToNative(entry.Path + EncodeURLParam(name)) + ".r" + std::to_string(entry.Revision);
+    std::string target = "/" + WideToNative(entry.Path() + EncodeURLParam(name)) + ".r" + std::to_string(entry.Revision);
     std::replace(target.begin(), target.end(), '\\', '/');
     return target;
   }

@@ -352,7 +352,7 @@ TEST_F(DownloaderTest, NameLeadingOutOfTheStagingAreaIsRefused) {
   // A state file edited by hand may hold what the list parser refuses.
   auto& entry = FState.ActiveList.Entries(K::cftStyle).Add();
   entry.SetFileName(u"../../escaped.qxs");
-  entry.Path = u"Styles\\";
+  entry.SetPath(u"Styles\\");
   entry.Revision = 3;
   entry.Deleted = true;
   TCfgFileUpdateDownloader downloader(FState);

@@ -47,7 +47,7 @@ class UpdateRequestsTest : public ::testing::Test {
   TQXConfigCfgFileUpdateEntry Entry(const char16_t* path, const char16_t* name, int revision) {
     TQXConfigCfgFileUpdateEntry entry;
     entry.SetFileName(name);
-    entry.Path = path;
+    entry.SetPath(path);
     entry.Revision = revision;
     return entry;
   }

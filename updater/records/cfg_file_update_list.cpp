@@ -10,6 +10,7 @@
 #include <cstring>
 #include <deque>
 #include <utility>
+#include <vector>
 
 #include "updater/records/update_hash.h"
 #include "util/paths.h"
@@ -66,7 +67,7 @@ const TClassInfo& TQXConfigCfgFileUpdateEntry::StaticClassInfo() {
       Str(u"FileName", Accessors(&T::FileName, &T::SetFileName)),
       Int(u"Hash", &T::Hash),
       Bool(u"Omitted", Accessors(&T::Omitted, &T::SetOmitted)),
-      Str(u"Path", &T::Path),
+      Str(u"Path", Accessors(&T::Path, &T::SetPath)),
       Int(u"Revision", &T::Revision),
   });
   return info;
@@ -77,10 +78,23 @@ TQXConfigCfgFileUpdateEntries* TQXConfigCfgFileUpdateEntry::Owner() const {
 }
 
 void TQXConfigCfgFileUpdateEntry::SetFileName(std::u16string fileName) {
-  // SameText folds exactly the letters A-Z, as the name index does.
-  if (SameText(fileName, FFileName)) return;
-  FFileName = std::move(fileName);
+  if (RenameTo(fileName)) FFileName = std::move(fileName);
+}
+
+// SameText folds exactly the letters A-Z, as the name index does.
+bool TQXConfigCfgFileUpdateEntry::RenameTo(std::u16string_view fileName) {
+  if (SameText(fileName, FFileName)) return false;
   if (auto* owner = Owner()) owner->InvalidateNameIndex();
+  return true;
+}
+
+const std::shared_ptr<const std::u16string>& TQXConfigCfgFileUpdateEntry::NoPath() {
+  static const auto empty = std::make_shared<const std::u16string>();
+  return empty;
+}
+
+void TQXConfigCfgFileUpdateEntry::SetPath(std::u16string path) {
+  FPath = std::make_shared<const std::u16string>(std::move(path));
 }
 
 void TQXConfigCfgFileUpdateEntry::SetOmitted(bool omitted) {
@@ -90,12 +104,12 @@ void TQXConfigCfgFileUpdateEntry::SetOmitted(bool omitted) {
 }
 
 void TQXConfigCfgFileUpdateEntry::Assign(const TQXConfigCfgFileUpdateEntry& source) {
-  SetFileName(source.FFileName);
+  if (RenameTo(source.FFileName)) FFileName = source.FFileName;
   Revision = source.Revision;
   Hash = source.Hash;
   Deleted = source.Deleted;
   SetOmitted(source.FOmitted);
-  Path = source.Path;
+  FPath = source.FPath;
 }
 
 // The rules are about ASCII characters, which UTF-8 bytes never imitate;
@@ -161,9 +175,15 @@ void TQXConfigCfgFileUpdateEntries::ItemRemoving(TQXConfigCfgFileUpdateEntry& en
   FEntryFileNameHashValid = false;
 }
 
+// How many names ahead a walk over a collection asks for their memory.
+constexpr int kLookAhead = 8;
+
 void TQXConfigCfgFileUpdateEntries::BuildNameIndex() {
   FEntryFileNameHash.Clear(Count());
-  for (int i = 0; i < Count(); ++i) FEntryFileNameHash.Add(ItemAt(i).FileName(), i);
+  for (int i = 0; i < Count(); ++i) {
+    if (i + kLookAhead < Count()) FEntryFileNameHash.Prefetch(ItemAt(i + kLookAhead).FileName());
+    FEntryFileNameHash.Add(ItemAt(i).FileName(), i);
+  }
   FEntryFileNameHashValid = true;
 }
 
@@ -179,15 +199,22 @@ int TQXConfigCfgFileUpdateEntries::ValidCount() const {
 }
 
 void TQXConfigCfgFileUpdateEntries::ExcludeSameRevision(TQXConfigCfgFileUpdateEntries& other) {
-  DeleteIf([&other](const TQXConfigCfgFileUpdateEntry& entry) {
-    const int found = other.IndexOf(entry.FileName());
-    return found >= 0 && other.ItemAt(found).Revision == entry.Revision;
-  });
+  if (!other.FEntryFileNameHashValid) other.BuildNameIndex();
+  std::vector<bool> held(Count());
+  for (int i = 0; i < Count(); ++i) {
+    if (i + kLookAhead < Count()) other.FEntryFileNameHash.Prefetch(ItemAt(i + kLookAhead).FileName());
+    const int found = other.IndexOf(ItemAt(i).FileName());
+    held[i] = found >= 0 && other.ItemAt(found).Revision == ItemAt(i).Revision;
+  }
+  // DeleteIf asks about the entries in order.
+  int position = 0;
+  DeleteIf([&](const TQXConfigCfgFileUpdateEntry&) { return held[position++]; });
 }
 
 void TQXConfigCfgFileUpdateEntries::FillEmptyPaths() {
+  const auto folder = std::make_shared<const std::u16string>(CfgFileTypeRelPath(FCfgFileType));
   for (int i = 0; i < Count(); ++i)
-    if (ItemAt(i).Path.empty()) ItemAt(i).Path = CfgFileTypeRelPath(FCfgFileType);
+    if (ItemAt(i).Path().empty()) ItemAt(i).SetSharedPath(folder);
 }
 
 // A new entry comes named, so that it joins the name index as it is added.
@@ -313,25 +340,27 @@ bool TQXConfigCfgFileUpdateList::Parse(std::string_view body) {
 namespace {
 
 // The folders met so far in one body, by their bytes: lists name a handful
-// of folders many thousand times.
+// of folders many thousand times, and their entries share the folder's text.
 class TFolderCache {
  public:
   explicit TFolderCache(const TQXConfigCfgFileUpdateList& list) : FList(list) {}
 
-  // The kind and wide form of a folder the path map knows; null otherwise.
-  const std::pair<TQXConfigFileType, std::u16string>* Find(std::string_view folder) {
+  struct TFolder {
+    std::string_view Bytes;
+    TQXConfigFileType Kind = TQXConfigFileType::cftUnknown;
+    std::shared_ptr<const std::u16string> Path;
+  };
+
+  // A folder the path map knows; null otherwise.
+  const TFolder* Find(std::string_view folder) {
     for (const TFolder& known : FKnown)
-      if (known.Bytes == folder) return &known.Found;
-    std::pair<TQXConfigFileType, std::u16string> found{TQXConfigFileType::cftUnknown, Utf8ToWide(folder)};
-    if (!FList.FindPathKind(found.second, found.first)) return nullptr;
-    return &FKnown.emplace_back(TFolder{folder, std::move(found)}).Found;
+      if (known.Bytes == folder) return &known;
+    TFolder found{folder, TQXConfigFileType::cftUnknown, std::make_shared<const std::u16string>(Utf8ToWide(folder))};
+    if (!FList.FindPathKind(*found.Path, found.Kind)) return nullptr;
+    return &FKnown.emplace_back(std::move(found));
   }
 
  private:
-  struct TFolder {
-    std::string_view Bytes;
-    std::pair<TQXConfigFileType, std::u16string> Found;
-  };
   const TQXConfigCfgFileUpdateList& FList;
   // At most the path map's fourteen folders, so never moved while in use.
   std::deque<TFolder> FKnown;
@@ -377,12 +406,12 @@ bool TQXConfigCfgFileUpdateList::ParseLines(std::string_view text) {
     auto entry = std::make_unique<TQXConfigCfgFileUpdateEntry>();
     std::string_view folder;
     if (!entry->ParseLine(line, folder)) return false;
-    const auto* found = folders.Find(folder);
+    const TFolderCache::TFolder* found = folders.Find(folder);
     // A name such as ".." would lead the staging of files out of its folder.
     if (!found || !IsPlainFileName(entry->FileName())) continue;
-    entry->Path = found->second;
+    entry->SetSharedPath(found->Path);
     FNewRevision = std::max(FNewRevision, entry->Revision);
-    Entries(found->first).Adopt(std::move(entry));
+    Entries(found->Kind).Adopt(std::move(entry));
   }
   return true;
 }

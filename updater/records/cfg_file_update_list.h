@@ -35,6 +35,9 @@ class TQXConfigCfgFileUpdateEntry : public TCollectionItem {
   // Keeps the list's count of entries that are not omitted.
   void SetOmitted(bool omitted);
 
+  // The empty folder of a new entry.
+  static const std::shared_ptr<const std::u16string>& NoPath();
+
   // Copies every value; the list's books follow.
   void Assign(const TQXConfigCfgFileUpdateEntry& source);
 
@@ -44,13 +47,24 @@ class TQXConfigCfgFileUpdateEntry : public TCollectionItem {
   // look up and store. False for a line that breaks a rule.
   bool ParseLine(std::string_view line, std::string_view& folder);
 
+  // Server folder with its trailing backslash ("Styles\\").
+  const std::u16string& Path() const { return *FPath; }
+  void SetPath(std::u16string path);
+  // Entries of one folder share its text: lists hold many thousand entries
+  // of a handful of folders.
+  void SetSharedPath(std::shared_ptr<const std::u16string> path) { FPath = std::move(path); }
+
   bool Deleted = false;
   uint32_t Hash = 0;
-  std::u16string Path;  // server folder with its trailing backslash
   int32_t Revision = 0;
 
  private:
+  // True, with the name index told, when `fileName` is another name than
+  // FileName.
+  bool RenameTo(std::u16string_view fileName);
+
   std::u16string FFileName;
+  std::shared_ptr<const std::u16string> FPath = NoPath();
   bool FOmitted = false;
 };
 

@@ -46,7 +46,7 @@ void TEntryNameIndex::Clear(size_t count) {
 // The slot holding `name`, else the free slot where it belongs. The table
 // is never full: Add grows it at half load.
 size_t TEntryNameIndex::SlotOf(std::u16string_view name, uint32_t hash) const {
-  const size_t mask = FSlots.size() - 1;
+  const size_t mask = Mask();
   for (size_t at = hash & mask;; at = (at + 1) & mask) {
     const TSlot& slot = FSlots[at];
     if (slot.Position < 0 || (slot.Hash == hash && SameFolded(slot.Name, name))) return at;
@@ -71,6 +71,14 @@ void TEntryNameIndex::Add(std::u16string_view name, int position) {
 int TEntryNameIndex::Find(std::u16string_view name) const {
   if (FSlots.empty()) return -1;
   return FSlots[SlotOf(name, FoldedHash(name))].Position;
+}
+
+}  // namespace corvela
+
+namespace corvela {
+
+void TEntryNameIndex::Prefetch(std::u16string_view name) const {
+  if (!FSlots.empty()) __builtin_prefetch(&FSlots[FoldedHash(name) & Mask()]);
 }
 
 }  // namespace corvela

@@ -20,6 +20,9 @@ class TEntryNameIndex {
   void Add(std::u16string_view name, int position);
   // The position of `name`; -1 when it is not indexed.
   int Find(std::u16string_view name) const;
+  // Starts loading the memory a later Add or Find of `name` will touch:
+  // walks over many names wait for memory, not for work.
+  void Prefetch(std::u16string_view name) const;
 
  private:
   struct TSlot {
@@ -29,6 +32,7 @@ class TEntryNameIndex {
   };
 
   size_t SlotOf(std::u16string_view name, uint32_t hash) const;
+  size_t Mask() const { return FSlots.size() - 1; }
   void Grow();
 
   std::vector<TSlot> FSlots;

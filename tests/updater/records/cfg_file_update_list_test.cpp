@@ -103,11 +103,11 @@ TEST_F(UpdateListTest, EntryValuesAndKinds) {
   const auto& styles = list.Entries(K::cftStyle);
   ASSERT_EQ(styles.Count(), 2);
   EXPECT_EQ(styles.ItemAt(0).FileName(), u"APA 7th.qxs");
-  EXPECT_EQ(styles.ItemAt(0).Path, u"Styles\\");
+  EXPECT_EQ(styles.ItemAt(0).Path(), u"Styles\\");
   EXPECT_TRUE(styles.ItemAt(0).Deleted);
   EXPECT_EQ(styles.ItemAt(0).Revision, 120);
   EXPECT_EQ(styles.ItemAt(0).Hash, 0x0BADF00Du);
-  EXPECT_EQ(styles.ItemAt(1).Path, u"Styles.Volumes\\");
+  EXPECT_EQ(styles.ItemAt(1).Path(), u"Styles.Volumes\\");
   EXPECT_FALSE(styles.ItemAt(1).Deleted);
   EXPECT_EQ(list.Entries(K::cftUnknown).ItemAt(0).FileName(), u"SysConfig.dat");
   // The skipped line's revision does not count.

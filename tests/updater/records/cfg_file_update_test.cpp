@@ -47,7 +47,7 @@ TEST_F(UpdateStateTest, StateAndLogsRoundTrip) {
     TQXConfigCfgFileUpdate state(u"CFUpdateDlLogs.dat");
     auto& entry = state.ActiveList.Entries(K::cftStyle).Add();
     entry.SetFileName(u"APA.qxs");
-    entry.Path = u"Styles.Volumes\\";
+    entry.SetPath(u"Styles.Volumes\\");
     entry.Revision = 12;
     entry.Hash = 0xFFFFFFFF;
     entry.Deleted = true;
@@ -66,11 +66,11 @@ TEST_F(UpdateStateTest, StateAndLogsRoundTrip) {
   const auto& styles = loaded.ActiveList.Entries(K::cftStyle);
   ASSERT_EQ(styles.Count(), 1);
   EXPECT_EQ(styles.ItemAt(0).FileName(), u"APA.qxs");
-  EXPECT_EQ(styles.ItemAt(0).Path, u"Styles.Volumes\\");
+  EXPECT_EQ(styles.ItemAt(0).Path(), u"Styles.Volumes\\");
   EXPECT_EQ(styles.ItemAt(0).Hash, 0xFFFFFFFFu);
   EXPECT_TRUE(styles.ItemAt(0).Deleted);
   // An entry stored without folder gets its kind's folder on loading.
-  EXPECT_EQ(loaded.ActiveList.Entries(K::cftFilter).ItemAt(0).Path, u"Filters\\");
+  EXPECT_EQ(loaded.ActiveList.Entries(K::cftFilter).ItemAt(0).Path(), u"Filters\\");
   EXPECT_EQ(loaded.ActiveList.ValidCount(), 2);
   ASSERT_EQ(loaded.Logs().Count(), 1);
   EXPECT_EQ(loaded.Logs().Items(0).Entries().ItemAt(0).Message, u"line one\r\nwith a break");
