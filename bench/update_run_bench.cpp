@@ -1,8 +1,9 @@
 // A whole update run: CfgUpdater staging 1,000 files of 10 KiB from
 // CfgUpdateServer on loopback, next to one curl invocation fetching the same
 // 1,000 file URLs with "Connection: close" (and gzip accepted, as the
-// client asks for it). Both are real processes; the
-// run's peak memory is reported as a counter.
+// client asks for it). Both are real processes; the run's peak memory is
+// reported as counters: absolute, and above the program's resident size when
+// it does nothing, next to its limit.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -116,12 +117,14 @@ class TUpdateSite {
   }
   // Back to an installation that has applied revision 1, staged nothing
   // and logged nothing (every log line rewrites the whole log file, so old
-  // logs would make each run slower than the one before).
-  void Reset() const {
+  // logs would make each run slower than the one before). The recording
+  // run starts every module and does nothing else: its peak memory is the
+  // program's resident size when it does nothing.
+  long Reset() const {
     fs::remove_all(FRoot / "tmp/QXCfgFileUpdate");
     fs::remove(FRoot / "data/Corvela/Config/CFUpdate.dat");
     fs::remove(FRoot / "data/Corvela/Config/CFUpdateDlLogs.dat");
-    RunProgram({(BinFolder() / "CfgUpdater").string(), "lastrev=1"}, Env());
+    return RunProgram({(BinFolder() / "CfgUpdater").string(), "lastrev=1"}, Env()).MaxRssKiB;
   }
   fs::path CurlConfig() const { return FRoot / "curl.cfg"; }
 
@@ -147,16 +150,19 @@ TUpdateSite& Site() {
 void BM_UpdateRun(benchmark::State& state) {
   const std::string program = (BinFolder() / "CfgUpdater").string();
   long peakKiB = 0;
+  long idleKiB = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    Site().Reset();
+    idleKiB = std::max(idleKiB, Site().Reset());
     state.ResumeTiming();
     const auto run = RunProgram({program}, Site().Env());
     if (run.ExitCode != 0) state.SkipWithError("CfgUpdater failed");
     peakKiB = std::max(peakKiB, run.MaxRssKiB);
   }
   state.counters["peak_MiB"] = static_cast<double>(peakKiB) / 1024.0;
-  state.counters["limit_MiB"] = 2.0 * kFileSize / (1024.0 * 1024.0) + 16.0;
+  state.counters["idle_MiB"] = static_cast<double>(idleKiB) / 1024.0;
+  state.counters["above_idle_MiB"] = static_cast<double>(peakKiB - idleKiB) / 1024.0;
+  state.counters["limit_above_idle_MiB"] = 2.0 * kFileSize / (1024.0 * 1024.0) + 16.0;
 }
 
 void BM_CurlSameFiles(benchmark::State& state) {
