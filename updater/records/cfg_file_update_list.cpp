@@ -6,6 +6,7 @@
 #include "updater/records/cfg_file_update_list.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstring>
 #include <deque>
@@ -24,12 +25,17 @@ constexpr uint32_t kPathMapBuckets = 1021;
 // The longest of the folders the path map knows.
 constexpr size_t kMaxFolderLength = 32;
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+// The value of each byte as a hexadecimal digit, -1 for other bytes.
+constexpr std::array<int8_t, 256> kHexValues = [] {
+  std::array<int8_t, 256> values{};
+  values.fill(-1);
+  for (int c = '0'; c <= '9'; ++c) values[c] = static_cast<int8_t>(c - '0');
+  for (int c = 'a'; c <= 'f'; ++c) values[c] = static_cast<int8_t>(c - 'a' + 10);
+  for (int c = 'A'; c <= 'F'; ++c) values[c] = static_cast<int8_t>(c - 'A' + 10);
+  return values;
+}();
+
+int HexValue(char c) { return kHexValues[static_cast<unsigned char>(c)]; }
 
 // Exactly eight hexadecimal digits at `at`.
 bool ReadHash(std::string_view text, size_t at, uint32_t& hash) {
@@ -88,9 +94,9 @@ bool TQXConfigCfgFileUpdateEntry::RenameTo(std::u16string_view fileName) {
   return true;
 }
 
-const std::shared_ptr<const std::u16string>& TQXConfigCfgFileUpdateEntry::NoPath() {
-  static const auto empty = std::make_shared<const std::u16string>();
-  return empty;
+const std::u16string& TQXConfigCfgFileUpdateEntry::NoPath() {
+  static const std::u16string none;
+  return none;
 }
 
 void TQXConfigCfgFileUpdateEntry::SetPath(std::u16string path) {

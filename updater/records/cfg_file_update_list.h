@@ -35,9 +35,6 @@ class TQXConfigCfgFileUpdateEntry : public TCollectionItem {
   // Keeps the list's count of entries that are not omitted.
   void SetOmitted(bool omitted);
 
-  // The empty folder of a new entry.
-  static const std::shared_ptr<const std::u16string>& NoPath();
-
   // Copies every value; the list's books follow.
   void Assign(const TQXConfigCfgFileUpdateEntry& source);
 
@@ -48,7 +45,7 @@ class TQXConfigCfgFileUpdateEntry : public TCollectionItem {
   bool ParseLine(std::string_view line, std::string_view& folder);
 
   // Server folder with its trailing backslash ("Styles\\").
-  const std::u16string& Path() const { return *FPath; }
+  const std::u16string& Path() const { return FPath ? *FPath : NoPath(); }
   void SetPath(std::u16string path);
   // Entries of one folder share its text: lists hold many thousand entries
   // of a handful of folders.
@@ -64,7 +61,10 @@ class TQXConfigCfgFileUpdateEntry : public TCollectionItem {
   bool RenameTo(std::u16string_view fileName);
 
   std::u16string FFileName;
-  std::shared_ptr<const std::u16string> FPath = NoPath();
+  // The folder of a new entry, which has none.
+  static const std::u16string& NoPath();
+
+  std::shared_ptr<const std::u16string> FPath;  // null for none
   bool FOmitted = false;
 };
 
