@@ -428,6 +428,7 @@ TEST_F(StagingAreaTest, StagedPathsThatAreNoFilesAreReplacedUnread) {
 // content of its file.
 std::map<std::string, std::string> StagedTree(const fs::path& root) {
   std::map<std::string, std::string> tree;
+  if (!fs::exists(root)) return tree;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
     const std::string relative = fs::relative(entry.path(), root).string();
     tree[relative] = entry.is_symlink()        ? "<link>"
