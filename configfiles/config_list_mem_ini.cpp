@@ -62,10 +62,13 @@ std::u16string TQXConfigListMemIni::Text() const {
 }
 
 std::u16string TQXConfigListMemIni::Value(const TStringList& section, std::u16string_view key) {
+  // No key before a line's first "=" holds one.
+  if (key.find(u'=') != std::u16string_view::npos) return {};
+  // Without looking for the "=" of every line: the key and an "=" right after
+  // it are the line's key.
   for (const std::u16string& line : section.Lines()) {
-    const size_t equals = line.find(u'=');
-    if (equals != std::u16string::npos && std::u16string_view(line).substr(0, equals) == key)
-      return line.substr(equals + 1);
+    if (line.size() > key.size() && line[key.size()] == u'=' && std::u16string_view(line).starts_with(key))
+      return line.substr(key.size() + 1);
   }
   return {};
 }

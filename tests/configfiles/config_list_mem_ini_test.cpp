@@ -125,7 +125,7 @@ TEST_F(ConfigListMemIniTest, ValueIsTheRestOfTheFirstLineWithTheKeyInItsExactCas
     std::u16string value;
   } cases[] = {
       {u"Name", u"a=b"}, {u"name", u"lower"}, {u"NAME", u""},     {u"Title", u""},
-      {u"Empty", u""},   {u"Missing", u""},   {u"", u"nameless"},
+      {u"Empty", u""},   {u"Missing", u""},   {u"", u"nameless"}, {u"Name=a", u""}, {u"Nam", u""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(WideToUtf8(c.key));
