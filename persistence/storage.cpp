@@ -71,7 +71,7 @@ bool WriteTextFile(const std::u16string& fileName, const std::u16string& text, b
 
 std::optional<TDataPrefix> ReadDataFilePrefix(const std::u16string& fileName, size_t maxBytes, size_t plainBytes,
                                               bool decode) {
-  // A file holds fewer plain bytes than stored ones.
+  // No more plain bytes than stored ones are read.
   plainBytes = std::min(plainBytes, maxBytes);
   // One byte more tells a file of exactly maxBytes from a longer one.
   std::string stored;

@@ -376,6 +376,9 @@ TEST_F(IndependentConfigListTest, FolderScanListsReadableHeadersAndSkipsEverythi
   // character of two bytes.
   const std::u16string wideTitle = u"a" + std::u16string(300, u'\u00e9');
   Store("wide.qxs", Doc(u"<Desc Title=\"" + wideTitle + u"\"/>"));
+  // A broken character swallows the first "/>" of the bytes; the text's first
+  // "/>" ends the header.
+  test::WriteBytes(FDir / "swallowed.qxs", EncodeData("<R><Desc Title=\"Swallowed\" X=\"\xE2/>\"/><Def/></R>"));
   // Only its first bytes are needed for the header, but it is read whole and
   // cannot be deciphered.
   std::string damaged = EncodeData(U8(Doc(u"<Desc Title=\"Damaged\"/>")));
@@ -408,7 +411,9 @@ TEST_F(IndependentConfigListTest, FolderScanListsReadableHeadersAndSkipsEverythi
             }),
             "true");
   list.LoadFromFolder(FDir.File(""), u".qxs");
-  EXPECT_EQ(Names(list), "A,b,c,long,mid,wide");
+  EXPECT_EQ(Names(list), "A,b,c,long,mid,swallowed,wide");
+  ASSERT_TRUE(list.FindByName(u"swallowed"));
+  EXPECT_EQ(U8(list.FindByName(u"swallowed")->Title()), "Swallowed");
   ASSERT_TRUE(list.FindByName(u"wide"));
   EXPECT_EQ(list.FindByName(u"wide")->Title(), wideTitle);
   EXPECT_EQ(U8(list.Items(0).Title()), "Ay & co");
