@@ -210,14 +210,17 @@ std::unique_ptr<TIndependentConfigItem> TIndependentConfigList::LoadFileDesc(con
 void TIndependentConfigList::LoadFromFile(const std::u16string& fileName) {
   std::u16string text;
   if (!ReadTextFile(fileName, text, true)) throw CreateConfigFileLoadError(fileName);
-  if (FIni->LoadFromText(text)) {
+  // The items straight from the text, without a copy of its lines.
+  std::vector<std::unique_ptr<TIndependentConfigItem>> items;
+  const bool index = TQXConfigListMemIni::ReadSections(text, [&](const TQXConfigListMemIni::TSectionLines& lines) {
+    std::unique_ptr<TIndependentConfigItem> item = New();
+    ReadFields(*item,
+               [&](std::u16string_view key) { return std::u16string(TQXConfigListMemIni::Value(lines, key)); });
+    items.push_back(std::move(item));
+  });
+  if (index) {
     Clear();
-    for (int i = 0; i < FIni->Count(); ++i) {
-      const TStringList& section = FIni->Sections(i);
-      std::unique_ptr<TIndependentConfigItem> item = New();
-      ReadFields(*item, [&](std::u16string_view key) { return TQXConfigListMemIni::Value(section, key); });
-      Add(std::move(item));
-    }
+    for (std::unique_ptr<TIndependentConfigItem>& item : items) Add(std::move(item));
     FIsDirty = false;
   } else {
     // A listing cut short would lose its last items for good once rewritten.
