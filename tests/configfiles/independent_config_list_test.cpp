@@ -374,7 +374,8 @@ TEST_F(IndependentConfigListTest, FolderScanListsReadableHeadersAndSkipsEverythi
   Store("long.qxs", Doc(u"<Desc Memo=\"" + std::u16string(200000, u'm') + u"\" Title=\"Long\"/>"));
   // A header of a small file past its first bytes, which end inside a
   // character of two bytes.
-  const std::u16string wideTitle = u"a" + std::u16string(300, u'\u00e9');
+  std::u16string wideTitle = u"a";
+  wideTitle.append(300, u'\u00e9');
   Store("wide.qxs", Doc(u"<Desc Title=\"" + wideTitle + u"\"/>"));
   // A broken character swallows the first "/>" of the bytes; the text's first
   // "/>" ends the header.
