@@ -2,13 +2,11 @@
 // the header-only scan next to reading every file whole, which is what a
 // scan would cost if it parsed nothing but still read everything.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <string>
 
+#include "bench/bench_folder.h"
 #include "bench/ratio_reporter.h"
-#include "configfiles/independent_config_list.h"
 #include "persistence/storage.h"
 #include "platform/files.h"
 #include "util/unicode.h"
@@ -20,21 +18,12 @@ using namespace corvela;
 constexpr int kFiles = 2000;
 constexpr size_t kBodyChars = 100 * 1024;
 
-class TBenchList : public TIndependentConfigList {
- public:
-  using TIndependentConfigList::LoadFromFolder;
-};
-
-const std::filesystem::path& Folder() {
-  static const std::filesystem::path path =
-      std::filesystem::temp_directory_path() / ("independent_config_list_bench." + std::to_string(::getpid()));
-  return path;
+const bench::TBenchFolder& Folder() {
+  static const bench::TBenchFolder folder("independent_config_list_bench");
+  return folder;
 }
 
-std::u16string FolderName() { return Utf8ToWide(Folder().string() + "/"); }
-
 bool WriteFolder() {
-  std::filesystem::create_directories(Folder());
   const std::u16string body(kBodyChars, u'x');
   for (int i = 0; i < kFiles; ++i) {
     const std::u16string name = u"style-" + Utf8ToWide(std::to_string(i));
@@ -42,22 +31,22 @@ bool WriteFolder() {
         u"<QXConfigStyle><Desc DateModified=\"2024-05-02 10:20:30\" DateCreated=\"2024-05-01\" "
         u"Title=\"Style " +
         name + u"\" Version=\"200\"/><Def><Text>" + body + u"</Text></Def></QXConfigStyle>\n";
-    if (!WriteTextFile(FolderName() + name + u".qxs", text, true)) return false;
+    if (!WriteTextFile(Folder().Name() + name + u".qxs", text, true)) return false;
   }
   return true;
 }
 
 void BM_ScanFolder(benchmark::State& state) {
-  TBenchList list;
-  for (auto _ : state) list.LoadFromFolder(FolderName(), u".qxs");
+  bench::TFolderList list;
+  for (auto _ : state) list.LoadFromFolder(Folder().Name(), u".qxs");
   state.counters["items"] = list.Count();
 }
 
 void BM_ReadEveryFileWhole(benchmark::State& state) {
   std::u16string text;
   for (auto _ : state) {
-    for (const std::u16string& name : platform::FindFiles(FolderName(), u".qxs"))
-      benchmark::DoNotOptimize(ReadTextFile(FolderName() + name, text, true));
+    for (const std::u16string& name : platform::FindFiles(Folder().Name(), u".qxs"))
+      benchmark::DoNotOptimize(ReadTextFile(Folder().Name() + name, text, true));
   }
 }
 
@@ -67,10 +56,6 @@ BENCHMARK(BM_ReadEveryFileWhole)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int result =
-      WriteFolder()
-          ? bench::RunWithRatios(argc, argv, {{"BM_ScanFolder", "BM_ReadEveryFileWhole", "reading every file whole"}})
-          : 1;
-  std::filesystem::remove_all(Folder());
-  return result;
+  if (!WriteFolder()) return 1;
+  return bench::RunWithRatios(argc, argv, {{"BM_ScanFolder", "BM_ReadEveryFileWhole", "reading every file whole"}});
 }

@@ -1,7 +1,6 @@
 #include "configfiles/config_list_mem_ini.h"
 
 #include "persistence/storage.h"
-#include "util/strings.h"
 
 namespace corvela {
 namespace {
@@ -10,6 +9,26 @@ bool IsLineBreak(char16_t c) { return c == u'\r' || c == u'\n'; }
 
 // Whatever the name between the brackets.
 bool IsSectionLine(std::u16string_view line) { return line.front() == u'[' && line.back() == u']'; }
+
+// Trim's rule, on the text in place.
+std::u16string_view Trimmed(std::u16string_view text) {
+  while (!text.empty() && text.front() <= u' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() <= u' ') text.remove_suffix(1);
+  return text;
+}
+
+template <class TLines>
+std::u16string_view FindValue(const TLines& lines, std::u16string_view key) {
+  // No key before a line's first "=" holds one.
+  if (key.find(u'=') != std::u16string_view::npos) return {};
+  // Without looking for the "=" of every line: the key and an "=" right after
+  // it are the line's key.
+  for (const std::u16string_view line : lines) {
+    if (line.size() > key.size() && line[key.size()] == u'=' && line.starts_with(key))
+      return line.substr(key.size() + 1);
+  }
+  return {};
+}
 
 }  // namespace
 
@@ -29,22 +48,37 @@ bool TQXConfigListMemIni::SaveToFile(const std::u16string& fileName) const {
 bool TQXConfigListMemIni::IsIndexText(std::u16string_view text) { return text.empty() || text.front() == u'['; }
 
 bool TQXConfigListMemIni::LoadFromText(std::u16string_view text) {
-  if (!IsIndexText(text) || text.size() > kMaxTextLength) return false;
   std::vector<std::unique_ptr<TStringList>> sections;
+  const bool read = ReadSections(text, [&](const TSectionLines& lines) {
+    TStringList& section = *sections.emplace_back(std::make_unique<TStringList>());
+    for (const std::u16string_view line : lines) section.Add(std::u16string(line));
+  });
+  if (read) FSections = std::move(sections);
+  return read;
+}
+
+bool TQXConfigListMemIni::ReadSections(std::u16string_view text,
+                                       const std::function<void(const TSectionLines&)>& section) {
+  if (!IsIndexText(text) || text.size() > kMaxTextLength) return false;
+  TSectionLines lines;
+  bool begun = false;
   size_t i = 0;
   while (i < text.size()) {
     const size_t start = i;
     while (i < text.size() && !IsLineBreak(text[i])) ++i;
-    std::u16string line = Trim(text.substr(start, i - start));
+    const std::u16string_view line = Trimmed(text.substr(start, i - start));
     if (i < text.size() && text[i] == u'\r') ++i;
     if (i < text.size() && text[i] == u'\n') ++i;
     if (line.empty() || line.front() == u';') continue;
-    if (IsSectionLine(line))
-      sections.push_back(std::make_unique<TStringList>());
-    else if (!sections.empty())
-      sections.back()->Add(std::move(line));
+    if (IsSectionLine(line)) {
+      if (begun) section(lines);
+      lines.clear();
+      begun = true;
+    } else if (begun) {
+      lines.push_back(line);
+    }
   }
-  FSections = std::move(sections);
+  if (begun) section(lines);
   return true;
 }
 
@@ -62,12 +96,11 @@ std::u16string TQXConfigListMemIni::Text() const {
 }
 
 std::u16string TQXConfigListMemIni::Value(const TStringList& section, std::u16string_view key) {
-  for (const std::u16string& line : section.Lines()) {
-    const size_t equals = line.find(u'=');
-    if (equals != std::u16string::npos && std::u16string_view(line).substr(0, equals) == key)
-      return line.substr(equals + 1);
-  }
-  return {};
+  return std::u16string(FindValue(section.Lines(), key));
+}
+
+std::u16string_view TQXConfigListMemIni::Value(const TSectionLines& section, std::u16string_view key) {
+  return FindValue(section, key);
 }
 
 }  // namespace corvela

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -43,6 +44,12 @@ class TQXConfigListMemIni {
   // Only an empty text or one starting with "[" is an index; anything else is
   // an older listing.
   static bool IsIndexText(std::u16string_view text);
+  // The lines of one section as reading takes them, pointing into the text.
+  using TSectionLines = std::vector<std::u16string_view>;
+  // Hands the lines of each section of an index text to `section`, in order,
+  // without copying them; false, handing nothing, for a text LoadFromText
+  // refuses.
+  static bool ReadSections(std::u16string_view text, const std::function<void(const TSectionLines&)>& section);
   // LoadFromFile on text in memory; false also for a text longer than
   // kMaxTextLength.
   bool LoadFromText(std::u16string_view text);
@@ -54,6 +61,7 @@ class TQXConfigListMemIni {
   // The value of the first line of `section` whose key (the text before the
   // first "=") equals `key` in letter case too; empty when there is none.
   static std::u16string Value(const TStringList& section, std::u16string_view key);
+  static std::u16string_view Value(const TSectionLines& section, std::u16string_view key);
 
  private:
   std::vector<std::unique_ptr<TStringList>> FSections;

@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "platform/text_compare.h"
 #include "util/format.h"
+#include "util/unicode.h"
 
 namespace corvela {
 namespace {
@@ -37,7 +38,11 @@ void WriteFields(const TIndependentConfigItem& item, TStringList& section) {
 }
 
 // A date that is missing or unreadable counts as made now.
-TDateTime ReadDate(const std::u16string& text) { return ConfigTextToDate(text).value_or(Now()); }
+TDateTime ReadDate(const std::u16string& text) {
+  // Asking the clock is not free: only when it is needed.
+  const std::optional<TDateTime> date = ConfigTextToDate(text);
+  return date ? *date : Now();
+}
 
 // The "<Desc .../>" element at the start of a document: from the first
 // "<Desc " through the first "/>", when that comes after it. `decided` tells
@@ -51,16 +56,37 @@ std::optional<std::u16string_view> HeaderFragment(std::u16string_view text, bool
 }
 
 // The header sits right after the root's start tag, so a small read finds
-// it in nearly every file; only a long header needs the larger reads.
-constexpr std::array<size_t, 3> kHeaderReadSizes = {4 * 1024, 64 * 1024, TIndependentConfigList::kMaxHeaderRead};
+// it in nearly every file and only its first bytes need deciphering and
+// converting; only a long header needs the larger reads.
+struct THeaderRead {
+  size_t StoredBytes;
+  size_t PlainBytes;
+};
+constexpr std::array<THeaderRead, 4> kHeaderReads = {{{4 * 1024, 512},
+                                                      {4 * 1024, 4 * 1024},
+                                                      {64 * 1024, 64 * 1024},
+                                                      {TIndependentConfigList::kMaxHeaderRead,
+                                                       TIndependentConfigList::kMaxHeaderRead}}};
 
 // The header element's text, read from as little of the file as it takes.
+// The text of the first bytes is the start of the whole text but for its
+// last character, which may be cut; the markers are plain ASCII, so what
+// they find in it they find in the whole text. The same holds for the text
+// of the bytes through their first "/>", which is all a header needs unless
+// a broken character swallowed that "/>".
 std::optional<std::u16string> ReadHeaderText(const std::u16string& fileName) {
-  for (const size_t size : kHeaderReadSizes) {
-    const std::optional<TTextPrefix> prefix = ReadTextFilePrefix(fileName, size, true);
+  for (const THeaderRead& read : kHeaderReads) {
+    const std::optional<TDataPrefix> prefix = ReadDataFilePrefix(fileName, read.StoredBytes, read.PlainBytes, true);
     if (!prefix) return std::nullopt;
+    const std::string_view bytes = prefix->Bytes;
+    const size_t end = bytes.find("/>");
+    std::u16string text = Utf8ToWide(bytes.substr(0, end == std::string_view::npos ? end : end + 2));
     bool decided = false;
-    const std::optional<std::u16string_view> fragment = HeaderFragment(prefix->Text, decided);
+    std::optional<std::u16string_view> fragment = HeaderFragment(text, decided);
+    if (!decided && end != std::string_view::npos) {
+      text = Utf8ToWide(bytes);
+      fragment = HeaderFragment(text, decided);
+    }
     if (decided || prefix->Whole) {
       if (!fragment) return std::nullopt;
       return std::u16string(*fragment);
@@ -115,11 +141,15 @@ std::unique_ptr<TIndependentConfigItem> TIndependentConfigList::CreateItem() {
 }
 
 TIndependentConfigItem& TIndependentConfigList::Add(std::unique_ptr<TIndependentConfigItem> item) {
+  Adopt(std::move(item));
+  IndexItem(Count() - 1);
+  return *FList.back();
+}
+
+void TIndependentConfigList::Adopt(std::unique_ptr<TIndependentConfigItem> item) {
   item->FOwner = this;
   FList.push_back(std::move(item));
-  IndexItem(Count() - 1);
   FIsDirty = true;
-  return *FList.back();
 }
 
 TIndependentConfigItem& TIndependentConfigList::AddNewFrom(const TIndependentConfigItem& item) {
@@ -180,14 +210,17 @@ std::unique_ptr<TIndependentConfigItem> TIndependentConfigList::LoadFileDesc(con
 void TIndependentConfigList::LoadFromFile(const std::u16string& fileName) {
   std::u16string text;
   if (!ReadTextFile(fileName, text, true)) throw CreateConfigFileLoadError(fileName);
-  if (FIni->LoadFromText(text)) {
+  // The items straight from the text, without a copy of its lines.
+  std::vector<std::unique_ptr<TIndependentConfigItem>> items;
+  const bool index = TQXConfigListMemIni::ReadSections(text, [&](const TQXConfigListMemIni::TSectionLines& lines) {
+    std::unique_ptr<TIndependentConfigItem> item = New();
+    ReadFields(*item,
+               [&](std::u16string_view key) { return std::u16string(TQXConfigListMemIni::Value(lines, key)); });
+    items.push_back(std::move(item));
+  });
+  if (index) {
     Clear();
-    for (int i = 0; i < FIni->Count(); ++i) {
-      const TStringList& section = FIni->Sections(i);
-      std::unique_ptr<TIndependentConfigItem> item = New();
-      ReadFields(*item, [&](std::u16string_view key) { return TQXConfigListMemIni::Value(section, key); });
-      Add(std::move(item));
-    }
+    for (std::unique_ptr<TIndependentConfigItem>& item : items) Add(std::move(item));
     FIsDirty = false;
   } else {
     // A listing cut short would lose its last items for good once rewritten.
@@ -230,7 +263,8 @@ void TIndependentConfigList::LoadFromFolder(const std::u16string& folder, const 
   TXmlDocument xml;
   for (const std::u16string& name : names) {
     std::unique_ptr<TIndependentConfigItem> item = LoadFileDesc(folder + name, xml);
-    if (AcceptItem(item.get())) Add(std::move(item));
+    // Indexed once by the sort rather than once per item.
+    if (AcceptItem(item.get())) Adopt(std::move(item));
   }
   Sort();
 }

@@ -118,6 +118,8 @@ class TIndependentConfigList {
   template <class TValueOf>
   static void ReadFields(TIndependentConfigItem& item, const TValueOf& value);
   bool WriteIndex(const std::u16string& fileName);
+  // Add, but the name index is left to the caller.
+  void Adopt(std::unique_ptr<TIndependentConfigItem> item);
   void IndexItem(int position);
 
   bool FIsDirty = false;

@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -24,22 +25,45 @@ struct TCipherCtxFree {
   void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
 };
 
-// Enciphers (or deciphers) `buffer`, a whole number of blocks, twice in place.
-void CipherTwice(std::string& buffer, bool encipher) {
-  std::unique_ptr<EVP_CIPHER_CTX, TCipherCtxFree> ctx(EVP_CIPHER_CTX_new());
-  if (!ctx || EVP_CipherInit_ex(ctx.get(), EVP_aes_128_ecb(), nullptr, kKey, nullptr, encipher ? 1 : 0) != 1)
-    throw Exception(u"The cipher of the data files is not available.");
-  EVP_CIPHER_CTX_set_padding(ctx.get(), 0);
-  auto* data = reinterpret_cast<unsigned char*>(buffer.data());
-  for (size_t offset = 0; offset < buffer.size(); offset += kChunk) {
-    const int length = static_cast<int>(std::min(kChunk, buffer.size() - offset));
-    for (int pass = 0; pass < 2; ++pass) {
-      int produced = 0;
-      if (EVP_CipherUpdate(ctx.get(), data + offset, &produced, data + offset, length) != 1 || produced != length)
-        throw Exception(u"The cipher of the data files failed.");
+// The built-in key, set up once for any number of runs.
+class TBlockCipher {
+ public:
+  explicit TBlockCipher(bool encipher) : FCtx(EVP_CIPHER_CTX_new()) {
+    if (!FCtx || EVP_CipherInit_ex(FCtx.get(), EVP_aes_128_ecb(), nullptr, kKey, nullptr, encipher ? 1 : 0) != 1)
+      throw Exception(u"The cipher of the data files is not available.");
+    EVP_CIPHER_CTX_set_padding(FCtx.get(), 0);
+  }
+
+  // Enciphers (or deciphers) `size` bytes, a whole number of blocks, twice in
+  // place.
+  void Twice(char* bytes, size_t size) {
+    auto* data = reinterpret_cast<unsigned char*>(bytes);
+    for (size_t offset = 0; offset < size; offset += kChunk) {
+      const int length = static_cast<int>(std::min(kChunk, size - offset));
+      for (int pass = 0; pass < 2; ++pass) {
+        int produced = 0;
+        if (EVP_CipherUpdate(FCtx.get(), data + offset, &produced, data + offset, length) != 1 || produced != length)
+          throw Exception(u"The cipher of the data files failed.");
+      }
     }
   }
+
+ private:
+  std::unique_ptr<EVP_CIPHER_CTX, TCipherCtxFree> FCtx;
+};
+
+// The plain length that the deciphered last block of a stored form of
+// `storedSize` bytes gives; nothing when it does not fit the blocks.
+std::optional<size_t> PlainLength(std::string_view lastBlock, size_t storedSize) {
+  uint32_t length = 0;
+  for (size_t i = 0; i < kTrailer; ++i)
+    length |= static_cast<uint32_t>(static_cast<unsigned char>(lastBlock[kBlock - kTrailer + i])) << (8 * i);
+  const size_t room = storedSize - kTrailer;
+  if (length > room || room - length >= kBlock) return std::nullopt;
+  return length;
 }
+
+size_t WholeBlocks(size_t bytes) { return (bytes + kBlock - 1) / kBlock * kBlock; }
 
 }  // namespace
 
@@ -47,13 +71,13 @@ std::string EncodeData(std::string_view plain) {
   if (plain.empty()) return {};
   if (plain.size() > UINT32_MAX - kBlock) throw Exception(u"The data is too large to be stored.");
   const auto length = static_cast<uint32_t>(plain.size());
-  const size_t total = (plain.size() + kTrailer + kBlock - 1) / kBlock * kBlock;
+  const size_t total = WholeBlocks(plain.size() + kTrailer);
   std::string stored;
   stored.reserve(total);
   stored.append(plain);
   stored.append(total - kTrailer - plain.size(), '\0');
   for (int shift = 0; shift < 32; shift += 8) stored += static_cast<char>((length >> shift) & 0xFF);
-  CipherTwice(stored, true);
+  TBlockCipher(true).Twice(stored.data(), stored.size());
   return stored;
 }
 
@@ -61,19 +85,36 @@ std::optional<std::string> DecodeData(std::string_view stored) {
   if (stored.empty()) return std::string();
   if (stored.size() % kBlock != 0) return std::nullopt;
   std::string plain(stored);
-  CipherTwice(plain, false);
-  uint32_t length = 0;
-  for (size_t i = 0; i < kTrailer; ++i)
-    length |= static_cast<uint32_t>(static_cast<unsigned char>(plain[plain.size() - kTrailer + i])) << (8 * i);
-  const size_t room = plain.size() - kTrailer;
-  if (length > room || room - length >= kBlock) return std::nullopt;
-  plain.resize(length);
+  TBlockCipher(false).Twice(plain.data(), plain.size());
+  const std::optional<size_t> length = PlainLength(std::string_view(plain).substr(plain.size() - kBlock), plain.size());
+  if (!length) return std::nullopt;
+  plain.resize(*length);
   return plain;
 }
 
-std::string DecodeDataPrefix(std::string_view stored) {
-  std::string plain(stored.substr(0, stored.size() / kBlock * kBlock));
-  CipherTwice(plain, false);
+std::optional<std::string> DecodeDataStart(std::string_view stored, size_t count) {
+  if (stored.empty()) return std::string();
+  if (stored.size() % kBlock != 0) return std::nullopt;
+  TBlockCipher cipher(false);
+  // Blocks are enciphered each on its own, so the last one alone gives the
+  // length that the whole decode checks.
+  char lastBlock[kBlock];
+  stored.copy(lastBlock, kBlock, stored.size() - kBlock);
+  cipher.Twice(lastBlock, kBlock);
+  const std::optional<size_t> length = PlainLength(std::string_view(lastBlock, kBlock), stored.size());
+  if (!length) return std::nullopt;
+  const size_t taken = std::min(count, *length);
+  std::string plain(stored.substr(0, WholeBlocks(taken)));
+  cipher.Twice(plain.data(), plain.size());
+  plain.resize(taken);
+  return plain;
+}
+
+std::string DecodeDataPrefix(std::string_view stored, size_t count) {
+  const size_t taken = std::min(count, stored.size());
+  std::string plain(stored.substr(0, std::min(stored.size() / kBlock * kBlock, WholeBlocks(taken))));
+  TBlockCipher(false).Twice(plain.data(), plain.size());
+  plain.resize(std::min(plain.size(), taken));
   return plain;
 }
 

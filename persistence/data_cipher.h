@@ -7,6 +7,7 @@
 // data is stored as no bytes at all.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,9 +20,15 @@ std::string EncodeData(std::string_view plain);
 // (not whole blocks, or a length trailer that does not fit the blocks).
 std::optional<std::string> DecodeData(std::string_view stored);
 
-// The plain bytes of the first whole blocks of a stored form cut short, for a
-// look at the start of a file without reading all of it; the length trailer
-// is not there to check, and bytes past the last whole block are dropped.
-std::string DecodeDataPrefix(std::string_view stored);
+// The first `count` plain bytes of a stored form (all of them when there are
+// fewer), deciphering only the blocks that hold them and the one that holds
+// the length; nothing exactly when DecodeData gives nothing.
+std::optional<std::string> DecodeDataStart(std::string_view stored, size_t count);
+
+// The first `count` plain bytes of the whole blocks of a stored form cut
+// short, for a look at the start of a file without reading all of it; the
+// length trailer is not there to check, and bytes past the last whole block
+// are dropped.
+std::string DecodeDataPrefix(std::string_view stored, size_t count);
 
 }  // namespace corvela

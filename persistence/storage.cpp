@@ -1,5 +1,6 @@
 #include "persistence/storage.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "persistence/config_manager.h"
@@ -68,24 +69,32 @@ bool WriteTextFile(const std::u16string& fileName, const std::u16string& text, b
   return WriteDataFile(fileName, WideToUtf8(text), encode);
 }
 
-std::optional<TTextPrefix> ReadTextFilePrefix(const std::u16string& fileName, size_t maxBytes, bool decode) {
+std::optional<TDataPrefix> ReadDataFilePrefix(const std::u16string& fileName, size_t maxBytes, size_t plainBytes,
+                                              bool decode) {
+  // No more plain bytes than stored ones are read.
+  plainBytes = std::min(plainBytes, maxBytes);
   // One byte more tells a file of exactly maxBytes from a longer one.
   std::string stored;
   if (!platform::ReadFilePrefix(fileName, maxBytes + 1, stored)) return std::nullopt;
-  TTextPrefix prefix;
-  prefix.Whole = stored.size() <= maxBytes;
-  if (!prefix.Whole) stored.resize(maxBytes);
+  const bool readWhole = stored.size() <= maxBytes;
+  if (!readWhole) stored.resize(maxBytes);
+  TDataPrefix prefix;
   if (!decode) {
-    prefix.Text = Utf8ToWide(stored);
+    prefix.Whole = readWhole && stored.size() <= plainBytes;
+    stored.resize(std::min(stored.size(), plainBytes));
+    prefix.Bytes = std::move(stored);
     return prefix;
   }
-  if (!prefix.Whole) {
-    prefix.Text = Utf8ToWide(DecodeDataPrefix(stored));
+  if (!readWhole) {
+    prefix.Bytes = DecodeDataPrefix(stored, plainBytes);
     return prefix;
   }
-  std::optional<std::string> plain = DecodeData(stored);
+  // One byte more tells whether the bytes are all there are.
+  std::optional<std::string> plain = DecodeDataStart(stored, plainBytes + 1);
   if (!plain) return std::nullopt;
-  prefix.Text = Utf8ToWide(*plain);
+  prefix.Whole = plain->size() <= plainBytes;
+  if (!prefix.Whole) plain->resize(plainBytes);
+  prefix.Bytes = std::move(*plain);
   return prefix;
 }
 

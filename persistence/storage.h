@@ -24,16 +24,20 @@ bool WriteDataFile(const std::u16string& fileName, const std::string& bytes, boo
 bool ReadTextFile(const std::u16string& fileName, std::u16string& text, bool decode);
 bool WriteTextFile(const std::u16string& fileName, const std::u16string& text, bool encode);
 
-// The start of a text file for a look at its first lines: the text of at
-// most `maxBytes` stored bytes, deciphered block by block when `decode`.
-// Nothing when the file cannot be read or is not in the enciphered form.
-// Unlike ReadTextFile it never repairs or restores a file.
-struct TTextPrefix {
-  std::u16string Text;
-  // Whether the text is the file's whole text.
+// The start of a data file for a look at its first bytes: its first
+// `plainBytes` plain bytes (all of a shorter file) from at most `maxBytes`
+// stored bytes, deciphering only the blocks that hold them when `decode`.
+// A file of at most `maxBytes` stored bytes is refused exactly when a whole
+// read could not decipher it; of a longer one only the whole blocks read
+// are taken, unchecked. Nothing when the file cannot be read or is refused.
+// Unlike ReadDataFile it never repairs or restores a file.
+struct TDataPrefix {
+  std::string Bytes;
+  // Whether the bytes are all of the file's plain bytes.
   bool Whole = false;
 };
-std::optional<TTextPrefix> ReadTextFilePrefix(const std::u16string& fileName, size_t maxBytes, bool decode);
+std::optional<TDataPrefix> ReadDataFilePrefix(const std::u16string& fileName, size_t maxBytes, size_t plainBytes,
+                                              bool decode);
 
 // For a ".dat" file (extension in exactly that case): drops the last four
 // bytes and the zero bytes before them, when the shortened content can be

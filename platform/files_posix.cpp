@@ -204,6 +204,14 @@ TReadStatus Refused(int error) {
   return TReadStatus::rsRefused;
 }
 
+// read(), again when a signal interrupted it.
+ssize_t ReadSome(int fd, char* buffer, size_t size) {
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, size);
+    if (got >= 0 || errno != EINTR) return got;
+  }
+}
+
 // Opens without blocking on a FIFO or device and takes regular files only.
 // With `whole` the file must hold at most `limit` bytes, else only its first
 // `limit` bytes are read. The size is a hint only, as the file may change
@@ -219,20 +227,28 @@ TReadStatus ReadRegular(const std::string& path, std::string& bytes, bool ownOnl
   if (!S_ISREG(info.st_mode)) return Refused(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
   if (ownOnly && info.st_uid != ::geteuid()) return Refused(EPERM);
   if (whole && static_cast<uint64_t>(info.st_size) > limit) return Refused(EFBIG);
+  // One byte past the limit tells a whole file that is too large.
+  const size_t most = whole ? limit + 1 : limit;
   bytes.clear();
   bytes.resize(std::min(static_cast<size_t>(info.st_size), limit));
   size_t filled = 0;
   for (;;) {
     if (filled == bytes.size()) {
       if (filled > limit) return Refused(EFBIG);
-      if (filled == limit && !whole) break;
-      bytes.resize(std::min(bytes.size() + 64 * 1024, whole ? limit + 1 : limit));
+      if (filled == most) break;
+      // Most files end at the size seen: a small read tells, without first
+      // growing and zero-filling the buffer for more.
+      char probe[4096];
+      const ssize_t got = ReadSome(fd.Get(), probe, std::min(sizeof probe, most - filled));
+      if (got < 0) return TReadStatus::rsFailed;
+      if (got == 0) break;
+      bytes.append(probe, static_cast<size_t>(got));
+      filled += static_cast<size_t>(got);
+      bytes.resize(std::min(filled + 64 * 1024, most));
+      continue;
     }
-    const ssize_t got = ::read(fd.Get(), bytes.data() + filled, bytes.size() - filled);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return TReadStatus::rsFailed;
-    }
+    const ssize_t got = ReadSome(fd.Get(), bytes.data() + filled, bytes.size() - filled);
+    if (got < 0) return TReadStatus::rsFailed;
     if (got == 0) break;
     filled += static_cast<size_t>(got);
   }

@@ -113,6 +113,14 @@ TEST_F(ConfigListMemIniTest, ReadingRules) {
     Fill(ini, {{"Name=old"}});
     EXPECT_EQ(ini.LoadFromText(c.text), c.sections.has_value());
     EXPECT_EQ(SectionsOf(ini), c.sections.value_or(TSections{{"Name=old"}}));
+    // The same lines without a copy, and none at all from what is refused.
+    TSections handed;
+    const bool read = TQXConfigListMemIni::ReadSections(c.text, [&](const TQXConfigListMemIni::TSectionLines& lines) {
+      handed.emplace_back();
+      for (const std::u16string_view line : lines) handed.back().push_back(WideToUtf8(line));
+    });
+    EXPECT_EQ(read, c.sections.has_value());
+    EXPECT_EQ(handed, c.sections.value_or(TSections{}));
   }
 }
 
@@ -125,11 +133,13 @@ TEST_F(ConfigListMemIniTest, ValueIsTheRestOfTheFirstLineWithTheKeyInItsExactCas
     std::u16string value;
   } cases[] = {
       {u"Name", u"a=b"}, {u"name", u"lower"}, {u"NAME", u""},     {u"Title", u""},
-      {u"Empty", u""},   {u"Missing", u""},   {u"", u"nameless"},
+      {u"Empty", u""},   {u"Missing", u""},   {u"", u"nameless"}, {u"Name=a", u""}, {u"Nam", u""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(WideToUtf8(c.key));
     EXPECT_EQ(TQXConfigListMemIni::Value(section, c.key), c.value);
+    const TQXConfigListMemIni::TSectionLines lines(section.Lines().begin(), section.Lines().end());
+    EXPECT_EQ(TQXConfigListMemIni::Value(lines, c.key), c.value);
   }
 }
 

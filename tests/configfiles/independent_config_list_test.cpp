@@ -372,6 +372,19 @@ TEST_F(IndependentConfigListTest, FolderScanListsReadableHeadersAndSkipsEverythi
   // Headers past the first small read, one of them past every read but the last.
   Store("mid.qxs", Doc(u"<Desc Memo=\"" + std::u16string(6000, u'm') + u"\" Title=\"Mid\"/>"));
   Store("long.qxs", Doc(u"<Desc Memo=\"" + std::u16string(200000, u'm') + u"\" Title=\"Long\"/>"));
+  // A header of a small file past its first bytes, which end inside a
+  // character of two bytes.
+  std::u16string wideTitle = u"a";
+  wideTitle.append(300, u'\u00e9');
+  Store("wide.qxs", Doc(u"<Desc Title=\"" + wideTitle + u"\"/>"));
+  // A broken character swallows the first "/>" of the bytes; the text's first
+  // "/>" ends the header.
+  test::WriteBytes(FDir / "swallowed.qxs", EncodeData("<R><Desc Title=\"Swallowed\" X=\"\xE2/>\"/><Def/></R>"));
+  // Only its first bytes are needed for the header, but it is read whole and
+  // cannot be deciphered.
+  std::string damaged = EncodeData(U8(Doc(u"<Desc Title=\"Damaged\"/>")));
+  damaged.back() ^= 0x55;
+  test::WriteBytes(FDir / "damaged.qxs", damaged);
   // A header that does not end within the largest read counts as none.
   Store("endless.qxs", Doc(u"<Desc Memo=\"" + std::u16string(TIndependentConfigList::kMaxHeaderRead, u'm') + u"\"/>"));
   Store("nodesc.qxs", u"<QXConfigStyle><Def/></QXConfigStyle>");
@@ -399,7 +412,11 @@ TEST_F(IndependentConfigListTest, FolderScanListsReadableHeadersAndSkipsEverythi
             }),
             "true");
   list.LoadFromFolder(FDir.File(""), u".qxs");
-  EXPECT_EQ(Names(list), "A,b,c,long,mid");
+  EXPECT_EQ(Names(list), "A,b,c,long,mid,swallowed,wide");
+  ASSERT_TRUE(list.FindByName(u"swallowed"));
+  EXPECT_EQ(U8(list.FindByName(u"swallowed")->Title()), "Swallowed");
+  ASSERT_TRUE(list.FindByName(u"wide"));
+  EXPECT_EQ(list.FindByName(u"wide")->Title(), wideTitle);
   EXPECT_EQ(U8(list.Items(0).Title()), "Ay & co");
   const TIndependentConfigItem* b = list.FindByName(u"B");
   ASSERT_TRUE(b);
@@ -410,6 +427,7 @@ TEST_F(IndependentConfigListTest, FolderScanListsReadableHeadersAndSkipsEverythi
   EXPECT_TRUE(list.IsDirty());
   EXPECT_TRUE(list.FileNames.empty());
   EXPECT_EQ(test::ReadBytes(FDir / "plain.qxs"), plain) << "a scan repairs nothing";
+  EXPECT_EQ(test::ReadBytes(FDir / "damaged.qxs"), damaged);
 }
 
 TEST_F(IndependentConfigListTest, FolderWithoutFilesOfTheKindGivesAnEmptyList) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace corvela {
 namespace {
@@ -36,23 +38,73 @@ TEST(DataCipher, RoundTripsEveryByteValue) {
   EXPECT_EQ(DecodeData(EncodeData(plain)), plain);
 }
 
-TEST(DataCipher, RejectsWhatIsNotInTheStoredForm) {
+struct TBadForm {
+  const char* name;
+  std::string stored;
+};
+
+std::vector<TBadForm> BadForms() {
   const std::string good = EncodeData("settings text of some length");
   std::string flipped = good;
   flipped.back() ^= 0x55;  // garbles the block that holds the length
-  const struct {
-    const char* name;
-    std::string stored;
-  } cases[] = {
+  std::string firstFlipped = good;
+  firstFlipped.front() ^= 0x55;
+  return {
       {"shorter than a block", good.substr(0, 15)},
       {"not whole blocks", good + "x"},
       {"zero bytes appended", good + std::string(16, '\0')},
       {"garbled length block", flipped},
       {"plain text", std::string(32, 'p')},
+      {"last block dropped", good.substr(0, 16)},
+      {"another file's last block", good.substr(0, 16) + EncodeData(std::string(40, 'y')).substr(32)},
   };
-  for (const auto& c : cases) {
+}
+
+TEST(DataCipher, RejectsWhatIsNotInTheStoredForm) {
+  for (const TBadForm& c : BadForms()) {
     SCOPED_TRACE(c.name);
     EXPECT_FALSE(DecodeData(c.stored).has_value());
+  }
+}
+
+// The start of a stored form is the start of its whole decode, whichever
+// blocks the plain text and the count end in.
+TEST(DataCipher, StartIsTheStartOfTheWholeDecode) {
+  for (const size_t size : {0, 1, 11, 12, 13, 15, 16, 17, 27, 28, 29, 31, 32, 33, 100}) {
+    std::string plain;
+    for (size_t i = 0; i < size; ++i) plain += static_cast<char>('a' + i % 26);
+    const std::string stored = EncodeData(plain);
+    for (const size_t count : {size_t{0}, size_t{1}, size_t{15}, size_t{16}, size_t{17}, size_t{32}, size - size / 2,
+                               size, size + 1, size + 16, SIZE_MAX}) {
+      SCOPED_TRACE(std::to_string(size) + " bytes, " + std::to_string(count) + " asked");
+      EXPECT_EQ(DecodeDataStart(stored, count), plain.substr(0, count));
+    }
+  }
+}
+
+TEST(DataCipher, StartRefusesWhatTheWholeDecodeRefuses) {
+  for (const TBadForm& c : BadForms()) {
+    SCOPED_TRACE(c.name);
+    for (const size_t count : {0, 1, 16, 1000}) EXPECT_FALSE(DecodeDataStart(c.stored, count).has_value());
+  }
+}
+
+// A form cut short has no length to check: its whole blocks give their
+// plain bytes, fill and length included when they are there.
+TEST(DataCipher, PrefixOfAFormCutShortIsItsWholeBlocksDeciphered) {
+  const std::string plain(40, 'q');
+  const std::string stored = EncodeData(plain);  // 48 bytes, the length in the last 4
+  const struct {
+    size_t cut;
+    size_t count;
+    size_t taken;
+  } cases[] = {{48, 1000, 48}, {47, 1000, 32}, {33, 1000, 32}, {32, 1000, 32}, {31, 1000, 16},
+               {15, 1000, 0},  {48, 17, 17},   {48, 16, 16},   {40, 0, 0},     {20, 10, 10}, {48, SIZE_MAX, 48}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.cut) + " stored, " + std::to_string(c.count) + " asked");
+    const std::string start = DecodeDataPrefix(std::string_view(stored).substr(0, c.cut), c.count);
+    EXPECT_EQ(start.size(), c.taken);
+    EXPECT_EQ(start, (plain + std::string(4, '\0') + "\x28" + std::string(3, '\0')).substr(0, c.taken));
   }
 }
 

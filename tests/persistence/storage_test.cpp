@@ -161,32 +161,51 @@ TEST_F(StorageTest, PrefixReadTakesTheStartBlockByBlockAndNeverRepairs) {
   ASSERT_TRUE(WriteTextFile(FDir.File("a.dat"), Utf8ToWide(text), true));  // 112 stored bytes
   const struct {
     size_t maxBytes;
+    size_t plainBytes;
     bool whole;
-  } cases[] = {{112, true}, {1000, true}, {111, false}, {32, false}, {40, false}, {5, false}};
+    size_t taken;
+  } cases[] = {
+      {112, 1000, true, 100}, {1000, 1000, true, 100}, {1000, 100, true, 100}, {1000, 99, false, 99},
+      {1000, 17, false, 17},  {1000, 0, false, 0},
+      // Cut short: whole blocks only, as a block cut short cannot be deciphered.
+      {111, 1000, false, 96}, {40, 1000, false, 32},   {32, 1000, false, 32},  {40, 20, false, 20},
+      {5, 1000, false, 0},
+  };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.maxBytes);
-    const std::optional<TTextPrefix> prefix = ReadTextFilePrefix(FDir.File("a.dat"), c.maxBytes, true);
+    SCOPED_TRACE(std::to_string(c.maxBytes) + " stored, " + std::to_string(c.plainBytes) + " plain");
+    const std::optional<TDataPrefix> prefix = ReadDataFilePrefix(FDir.File("a.dat"), c.maxBytes, c.plainBytes, true);
     ASSERT_TRUE(prefix);
     EXPECT_EQ(prefix->Whole, c.whole);
-    // Whole blocks only: a block cut short cannot be deciphered.
-    const size_t expected = c.whole ? text.size() : std::min(c.maxBytes / 16 * 16, text.size());
-    EXPECT_EQ(WideToUtf8(prefix->Text).substr(0, expected), text.substr(0, expected));
-    if (!c.whole) {
-      EXPECT_EQ(prefix->Text.size(), c.maxBytes / 16 * 16);
-    }
+    EXPECT_EQ(prefix->Bytes, text.substr(0, c.taken));
   }
+
+  // A file read whole is checked as a whole read checks it, however little
+  // of it is deciphered; one cut short cannot be.
+  std::string stored = EncodeData(text);
+  stored.back() ^= 0x55;
+  WriteBytes(FDir.Path() / "damaged.dat", stored);
+  EXPECT_FALSE(ReadDataFilePrefix(FDir.File("damaged.dat"), 1000, 16, true));
+  const std::optional<TDataPrefix> cut = ReadDataFilePrefix(FDir.File("damaged.dat"), 64, 16, true);
+  ASSERT_TRUE(cut);
+  EXPECT_EQ(cut->Bytes, text.substr(0, 16));
+  EXPECT_EQ(ReadBytes(FDir.Path() / "damaged.dat"), stored);
 
   // A whole file that is not enciphered, of any length, is refused as it is.
   WriteBytes(FDir.Path() / "plain.dat", text + std::string(5, '\0'));
-  EXPECT_FALSE(ReadTextFilePrefix(FDir.File("plain.dat"), 1000, true));
+  EXPECT_FALSE(ReadDataFilePrefix(FDir.File("plain.dat"), 1000, 1000, true));
   EXPECT_EQ(ReadBytes(FDir.Path() / "plain.dat"), text + std::string(5, '\0'));
-  const std::optional<TTextPrefix> plain = ReadTextFilePrefix(FDir.File("plain.dat"), 1000, false);
+  const std::optional<TDataPrefix> plain = ReadDataFilePrefix(FDir.File("plain.dat"), 1000, 1000, false);
   ASSERT_TRUE(plain);
-  EXPECT_EQ(WideToUtf8(plain->Text), text + std::string(5, '\0'));
+  EXPECT_TRUE(plain->Whole);
+  EXPECT_EQ(plain->Bytes, text + std::string(5, '\0'));
+  const std::optional<TDataPrefix> plainStart = ReadDataFilePrefix(FDir.File("plain.dat"), 1000, 10, false);
+  ASSERT_TRUE(plainStart);
+  EXPECT_FALSE(plainStart->Whole);
+  EXPECT_EQ(plainStart->Bytes, text.substr(0, 10));
 
   ASSERT_EQ(::mkfifo((FDir.Path() / "pipe.dat").c_str(), 0600), 0);
   for (const std::u16string& path : {FDir.File("pipe.dat"), std::u16string(u"/dev/zero"), FDir.File("missing.dat")}) {
-    EXPECT_EQ(test::InChild([&] { return ReadTextFilePrefix(path, 4096, true).has_value(); }), "false");
+    EXPECT_EQ(test::InChild([&] { return ReadDataFilePrefix(path, 4096, 512, true).has_value(); }), "false");
   }
 }
 

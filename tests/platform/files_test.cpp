@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <string>
 
 #include "tests/test_support.h"
 
@@ -135,6 +136,34 @@ TEST_F(PrivateFilesTest, OwnFilesAreReadAndEverythingElseIsRefusedUnread) {
     }
     EXPECT_EQ(EntryKind(At("f")), c.kind);
   }
+}
+
+// Every byte, whether the file ends at, before or past a read's bounds.
+TEST(Files, ReadsTakeEveryByteUpToTheirBounds) {
+  const test::TTempDir dir;
+  for (const size_t size : {0, 1, 4095, 4096, 4097, 65536, 65537, 70000, 200000}) {
+    SCOPED_TRACE(size);
+    std::string content;
+    for (size_t i = 0; i < size; ++i) content += static_cast<char>('a' + i % 23);
+    test::WriteBytes(dir / "f", content);
+    std::string bytes;
+    ASSERT_TRUE(ReadWholeFile(dir.File("f"), bytes));
+    EXPECT_EQ(bytes, content);
+    for (const size_t maxBytes : {size_t{0}, size_t{1}, size / 2, size, size + 1, size + 5000}) {
+      ASSERT_TRUE(ReadFilePrefix(dir.File("f"), maxBytes, bytes));
+      EXPECT_EQ(bytes, content.substr(0, maxBytes));
+    }
+  }
+}
+
+// Files whose size the system does not know ahead: all that they give.
+TEST(Files, FileOfUnknownSizeIsReadToItsEnd) {
+  std::string bytes;
+  ASSERT_TRUE(ReadWholeFile(u"/proc/self/maps", bytes));
+  EXPECT_GT(bytes.size(), 100u);
+  EXPECT_EQ(bytes.back(), '\n');
+  ASSERT_TRUE(ReadFilePrefix(u"/proc/self/maps", 10, bytes));
+  EXPECT_EQ(bytes.size(), 10u);
 }
 
 }  // namespace
