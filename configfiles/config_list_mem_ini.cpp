@@ -17,15 +17,14 @@ std::u16string_view Trimmed(std::u16string_view text) {
   return text;
 }
 
-template <class TLines>
-std::u16string_view FindValue(const TLines& lines, std::u16string_view key) {
+std::u16string_view FindValue(const std::vector<std::u16string>& lines, std::u16string_view key) {
   // No key before a line's first "=" holds one.
   if (key.find(u'=') != std::u16string_view::npos) return {};
   // Without looking for the "=" of every line: the key and an "=" right after
   // it are the line's key.
-  for (const std::u16string_view line : lines) {
+  for (const std::u16string& line : lines) {
     if (line.size() > key.size() && line[key.size()] == u'=' && line.starts_with(key))
-      return line.substr(key.size() + 1);
+      return std::u16string_view(line).substr(key.size() + 1);
   }
   return {};
 }
@@ -65,7 +64,8 @@ bool TQXConfigListMemIni::ReadSections(std::u16string_view text,
   size_t i = 0;
   while (i < text.size()) {
     const size_t start = i;
-    while (i < text.size() && !IsLineBreak(text[i])) ++i;
+    // Most characters lie above both line breaks: one comparison each.
+    while (i < text.size() && (text[i] > u'\r' || !IsLineBreak(text[i]))) ++i;
     const std::u16string_view line = Trimmed(text.substr(start, i - start));
     if (i < text.size() && text[i] == u'\r') ++i;
     if (i < text.size() && text[i] == u'\n') ++i;
@@ -97,10 +97,6 @@ std::u16string TQXConfigListMemIni::Text() const {
 
 std::u16string TQXConfigListMemIni::Value(const TStringList& section, std::u16string_view key) {
   return std::u16string(FindValue(section.Lines(), key));
-}
-
-std::u16string_view TQXConfigListMemIni::Value(const TSectionLines& section, std::u16string_view key) {
-  return FindValue(section, key);
 }
 
 }  // namespace corvela

@@ -61,7 +61,6 @@ class TQXConfigListMemIni {
   // The value of the first line of `section` whose key (the text before the
   // first "=") equals `key` in letter case too; empty when there is none.
   static std::u16string Value(const TStringList& section, std::u16string_view key);
-  static std::u16string_view Value(const TSectionLines& section, std::u16string_view key);
 
  private:
   std::vector<std::unique_ptr<TStringList>> FSections;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "configfiles/config_date_text.h"
 #include "configfiles/config_file_errors.h"
@@ -15,6 +16,68 @@
 
 namespace corvela {
 namespace {
+
+// The keys of a listing's item, as ReadFields asks for them.
+constexpr std::u16string_view kListingKeys[] = {u"Creator", u"Category", u"Data",   u"DateCreated", u"DateModified",
+                                                u"Name",    u"Source",   u"Title",  u"Version",     u"Subject"};
+
+// The listing keys' values in one section of an index file, as
+// TQXConfigListMemIni::Value finds them (the first line of each key), read
+// in one pass over the lines rather than one per key.
+class TSectionValues {
+ public:
+  explicit TSectionValues(const TQXConfigListMemIni::TSectionLines& lines) {
+    for (const std::u16string_view line : lines) {
+      const size_t equals = line.find(u'=');
+      if (equals == std::u16string_view::npos) continue;
+      const int key = KeyOf(line.substr(0, equals));
+      if (key >= 0 && !FFound[key]) {
+        FValues[key] = line.substr(equals + 1);
+        FFound[key] = true;
+      }
+    }
+  }
+
+  std::u16string operator()(std::u16string_view key) const {
+    const int found = KeyOf(key);
+    return found < 0 ? std::u16string() : std::u16string(FValues[found]);
+  }
+
+ private:
+  // Keys mostly differ in length: a comparison of lengths rules most out.
+  static int KeyOf(std::u16string_view key) {
+    for (size_t i = 0; i < std::size(kListingKeys); ++i) {
+      const std::u16string_view known = kListingKeys[i];
+      if (known.size() == key.size() && std::memcmp(known.data(), key.data(), key.size() * sizeof(char16_t)) == 0)
+        return static_cast<int>(i);
+    }
+    return -1;
+  }
+
+  std::array<std::u16string_view, std::size(kListingKeys)> FValues{};
+  std::array<bool, std::size(kListingKeys)> FFound{};
+};
+
+// Sorts `items` stably by their texts in the user's locale, letter case
+// ignored, making each text's sort key once; answers the keys in the new
+// order.
+template <class T, class TextOf>
+std::vector<std::wstring> SortByText(std::vector<T>& items, TextOf textOf) {
+  std::vector<std::pair<std::wstring, size_t>> keyed;
+  keyed.reserve(items.size());
+  for (size_t i = 0; i < items.size(); ++i) keyed.emplace_back(platform::TextSortKey(textOf(items[i])), i);
+  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<T> sorted;
+  sorted.reserve(items.size());
+  std::vector<std::wstring> keys;
+  keys.reserve(items.size());
+  for (auto& [key, position] : keyed) {
+    sorted.push_back(std::move(items[position]));
+    keys.push_back(std::move(key));
+  }
+  items = std::move(sorted);
+  return keys;
+}
 
 void AddLine(TStringList& section, std::u16string_view key, const std::u16string& value) {
   section.Add(std::u16string(key) + u"=" + value);
@@ -181,16 +244,12 @@ TIndependentConfigItem* TIndependentConfigList::FindByName(std::u16string_view n
 void TIndependentConfigList::GetCategories(TStringList& categories) const {
   std::vector<std::u16string> texts = categories.Lines();
   for (const auto& item : FList) texts.push_back(item->Category());
-  const auto before = [](const std::u16string& a, const std::u16string& b) {
-    return platform::CompareTextIgnoringCase(a, b) < 0;
-  };
-  std::stable_sort(texts.begin(), texts.end(), before);
-  const auto same = [](const std::u16string& a, const std::u16string& b) {
-    return platform::CompareTextIgnoringCase(a, b) == 0;
-  };
-  texts.erase(std::unique(texts.begin(), texts.end(), same), texts.end());
+  std::vector<std::wstring> keys = SortByText(texts, [](const std::u16string& text) -> const std::u16string& {
+    return text;
+  });
   categories.Clear();
-  for (std::u16string& text : texts) categories.Add(std::move(text));
+  for (size_t i = 0; i < texts.size(); ++i)
+    if (i == 0 || keys[i] != keys[i - 1]) categories.Add(std::move(texts[i]));
 }
 
 std::unique_ptr<TIndependentConfigItem> TIndependentConfigList::LoadFileDesc(const std::u16string& cfgFileName,
@@ -214,8 +273,7 @@ void TIndependentConfigList::LoadFromFile(const std::u16string& fileName) {
   std::vector<std::unique_ptr<TIndependentConfigItem>> items;
   const bool index = TQXConfigListMemIni::ReadSections(text, [&](const TQXConfigListMemIni::TSectionLines& lines) {
     std::unique_ptr<TIndependentConfigItem> item = New();
-    ReadFields(*item,
-               [&](std::u16string_view key) { return std::u16string(TQXConfigListMemIni::Value(lines, key)); });
+    ReadFields(*item, TSectionValues(lines));
     items.push_back(std::move(item));
   });
   if (index) {
@@ -285,8 +343,8 @@ void TIndependentConfigList::MoveToFront(const std::function<bool(const TIndepen
 }
 
 void TIndependentConfigList::Sort() {
-  std::stable_sort(FList.begin(), FList.end(), [](const auto& a, const auto& b) {
-    return platform::CompareTextIgnoringCase(a->Name(), b->Name()) < 0;
+  SortByText(FList, [](const std::unique_ptr<TIndependentConfigItem>& item) -> const std::u16string& {
+    return item->Name();
   });
   AfterSort();
 }

@@ -14,4 +14,9 @@ std::u16string LowerCaseText(std::u16string_view text);
 // user's locale, letter case ignored.
 int CompareTextIgnoringCase(std::u16string_view a, std::u16string_view b);
 
+// A key that orders by its own comparison as CompareTextIgnoringCase orders
+// the texts: made once per text, it spares a sort the locale's work on
+// every comparison.
+std::wstring TextSortKey(std::u16string_view text);
+
 }  // namespace corvela::platform

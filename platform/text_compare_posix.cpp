@@ -2,6 +2,7 @@
 #include <wchar.h>
 #include <wctype.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -55,6 +56,13 @@ std::wstring LowerWide(std::u16string_view text) {
 }  // namespace
 
 std::u16string LowerCaseText(std::u16string_view text) {
+  // Names are mostly ASCII, whose case needs no tables.
+  if (std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x80; })) {
+    std::u16string lower(text);
+    for (char16_t& c : lower)
+      if (c >= u'A' && c <= u'Z') c += u'a' - u'A';
+    return lower;
+  }
   std::u16string lower;
   lower.reserve(text.size());
   for (const wchar_t w : LowerWide(text)) {
@@ -70,15 +78,30 @@ std::u16string LowerCaseText(std::u16string_view text) {
 }
 
 int CompareTextIgnoringCase(std::u16string_view a, std::u16string_view b) {
-  // Collation stops at a zero character; one inside a name must not make
-  // different names compare equal.
-  const std::wstring wa = LowerWide(a);
-  const std::wstring wb = LowerWide(b);
-  if (wa.find(L'\0') == std::wstring::npos && wb.find(L'\0') == std::wstring::npos) {
-    const int order = ::wcscoll_l(wa.c_str(), wb.c_str(), UserLocale());
-    if (order != 0) return order;
+  const int order = TextSortKey(a).compare(TextSortKey(b));
+  return order < 0 ? -1 : order > 0 ? 1 : 0;
+}
+
+// The collation key of the lower-case text, then, for texts that collate
+// alike, the lower-case text itself. Collation stops at a zero character, so
+// the text after one only tells names apart.
+std::wstring TextSortKey(std::u16string_view text) {
+  const std::wstring lower = LowerWide(text);
+  const std::wstring collated(lower.c_str());
+  std::wstring key(collated.size() * 4 + 8, L'\0');
+  for (;;) {
+    const size_t length = ::wcsxfrm_l(key.data(), collated.c_str(), key.size(), UserLocale());
+    if (length < key.size()) {
+      key.resize(length);
+      break;
+    }
+    key.resize(length + 1);
   }
-  return wa.compare(wb);
+  // Key values are positive, so the zero ends the collation part for the
+  // comparison of keys as it ends it for the texts.
+  key += L'\0';
+  key += lower;
+  return key;
 }
 
 }  // namespace corvela::platform

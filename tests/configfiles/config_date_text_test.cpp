@@ -85,5 +85,25 @@ TEST(ConfigDateText, WrittenTextReadsBackToTheSecond) {
   }
 }
 
+// The written forms have a quick reader of their own; blanks around a text
+// send it through the general one, which must agree on every value.
+TEST(ConfigDateText, WrittenFormsReadAsTheGeneralReaderReadsThem) {
+  for (const std::u16string_view text :
+       {u"2024-05-06", u"2024-05-06 07:08:09", u"0001-01-01", u"9999-12-31 23:59:59", u"2024-02-29", u"2023-02-29",
+        u"2024-13-01", u"2024-00-10", u"0000-01-01", u"2024-05-06 24:00:00", u"2024-05-06 23:60:00",
+        u"2024-05-06 23:59:60", u"2024-05-06T07:08:09", u"2024/05/06", u"2024-5-06 7:08:09", u"20x4-05-06",
+        u"1899-12-30 00:00:00", u"1850-06-07 12:01:02"}) {
+    SCOPED_TRACE(U8(text));
+    const std::optional<TDateTime> quick = ConfigTextToDate(text);
+    std::u16string padded(1, u' ');
+    padded.append(text).push_back(u' ');
+    const std::optional<TDateTime> general = ConfigTextToDate(padded);
+    ASSERT_EQ(quick.has_value(), general.has_value());
+    if (quick) {
+      EXPECT_EQ(*quick, *general);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace corvela

@@ -138,8 +138,6 @@ TEST_F(ConfigListMemIniTest, ValueIsTheRestOfTheFirstLineWithTheKeyInItsExactCas
   for (const auto& c : cases) {
     SCOPED_TRACE(WideToUtf8(c.key));
     EXPECT_EQ(TQXConfigListMemIni::Value(section, c.key), c.value);
-    const TQXConfigListMemIni::TSectionLines lines(section.Lines().begin(), section.Lines().end());
-    EXPECT_EQ(TQXConfigListMemIni::Value(lines, c.key), c.value);
   }
 }
 

@@ -139,6 +139,8 @@ TEST_F(IndependentConfigListTest, IndexReadingIsLenientAndDefaultsMissingValues)
       // Any bracketed line starts an item; keys are case-sensitive and the first one wins.
       {u"[Item]\nName=a\n[Other]\nname=b\nName=c\nName=d\nVersion=7\n", "a,c", ",", "200,7"},
       {u"[Item]\r\nName=a\r\nVersion=abc\r\n", "a", "", "200"},
+      // A value runs from the key's "=" to the line's end; a shorter key is another key.
+      {u"[Item]\nNam=x\nName=n=1\nTitle=t=2\nTitle=3\n", "n=1", "t=2", "200"},
       {u"[Item]\r\n[Item]\r\n", ",", ",", "200,200"},
   };
   for (const TCase& c : cases) {
