@@ -12,8 +12,8 @@ namespace corvela::test {
 
 TSmallFileSystem::TSmallFileSystem(const std::filesystem::path& folder, uint64_t bytes) : FFolder(folder) {
   std::filesystem::create_directories(folder);
-  const auto mount = RunProcess({"/bin/mount", "-t", "tmpfs", "-o", "size=" + std::to_string(bytes) + ",mode=0755",
-                                 "tmpfs", folder.string()});
+  const auto mount = RunProcess(
+      {"/bin/mount", "-t", "tmpfs", "-o", "size=" + std::to_string(bytes) + ",mode=0755", "tmpfs", folder.string()});
   FMounted = mount.ExitCode == 0;
   if (!FMounted) FReason = "cannot mount a small file system (needs root): " + mount.Err;
 }

@@ -259,12 +259,25 @@ TEST_F(StorageTest, FailedWriteLeavesTheOldFileAndNoStrayFiles) {
 TEST_F(StorageTest, ZeroPaddedFileIsRepairedOnRead) {
   const std::u16string file = FDir.File("CFUpdate.dat");
   const std::string stored = EncodeData("<xml>state</xml>");
-  // Zero bytes left behind by a crash after the file was extended.
-  WriteBytes(FDir.Path() / "CFUpdate.dat", stored + std::string(4096, '\0'));
-  std::string bytes;
-  ASSERT_TRUE(ReadDataFile(file, bytes, true));
-  EXPECT_EQ(bytes, "<xml>state</xml>");
-  EXPECT_EQ(ReadBytes(FDir.Path() / "CFUpdate.dat"), stored);
+  ASSERT_NE(stored.back(), '\0');  // the repair would take it too
+  const struct {
+    const char* name;
+    std::string tail;
+  } cases[] = {
+      // Zero bytes left behind by a crash after the file was extended.
+      {"zero bytes", std::string(4096, '\0')},
+      // The last four bytes go whatever they hold, then the zeros before them.
+      {"zero bytes and four others", std::string(12, '\0') + "\x07\x01\x02\x03"},
+      {"four bytes alone", "abcd"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(FDir.Path() / "CFUpdate.dat", stored + c.tail);
+    std::string bytes;
+    ASSERT_TRUE(ReadDataFile(file, bytes, true));
+    EXPECT_EQ(bytes, "<xml>state</xml>");
+    EXPECT_EQ(ReadBytes(FDir.Path() / "CFUpdate.dat"), stored);
+  }
 }
 
 TEST_F(StorageTest, RepairKeepsTheFileWhenTheShortenedBytesDoNotDecipher) {
