@@ -65,8 +65,8 @@ std::optional<std::string> DecodeData(std::string_view stored) {
   uint32_t length = 0;
   for (size_t i = 0; i < kTrailer; ++i)
     length |= static_cast<uint32_t>(static_cast<unsigned char>(plain[plain.size() - kTrailer + i])) << (8 * i);
-  const size_t room = plain.size() - kTrailer;
-  if (length > room || room - length >= kBlock) return std::nullopt;
+  // Any fill is read past, also whole blocks of it that another writer left.
+  if (length > plain.size() - kTrailer) return std::nullopt;
   plain.resize(length);
   return plain;
 }

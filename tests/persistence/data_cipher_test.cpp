@@ -33,6 +33,11 @@ TEST(DataCipher, StoredFormIsTheKnownAnswer) {
   EXPECT_EQ(DecodeData(stored), "Corvela");
 }
 
+TEST(DataCipher, FillOfAWholeFurtherBlockIsReadPast) {
+  // "Corvela", 21 fill bytes, the length 7: two blocks, computed as above.
+  EXPECT_EQ(DecodeData(FromHex("e900633b54c95f87467f2f42f42c06894b5082cf8ad73a72340106ecb45e2778")), "Corvela");
+}
+
 // A settings file as the first build wrote it; every build on every
 // system must read it and write the same bytes.
 TEST(DataCipher, StoredFileFixtureReadsAndIsWrittenAlike) {

@@ -280,6 +280,18 @@ TEST_F(StorageTest, ZeroPaddedFileIsRepairedOnRead) {
   }
 }
 
+TEST_F(StorageTest, FillOfAWholeFurtherBlockReadsAsItsLengthSaysAndIsNotRepaired) {
+  // Blocks are enciphered on their own: "value" with its fill, then a block
+  // of more fill that ends in the length 5.
+  const std::string stored = EncodeData("value" + std::string(11, '\0')).substr(0, 16) +
+                             EncodeData(std::string(12, '\0') + std::string("\x05\0\0\0", 4)).substr(0, 16);
+  WriteBytes(FDir.Path() / "x.dat", stored);
+  std::string bytes;
+  ASSERT_TRUE(ReadDataFile(FDir.File("x.dat"), bytes, true));
+  EXPECT_EQ(bytes, "value");
+  EXPECT_EQ(ReadBytes(FDir.Path() / "x.dat"), stored);
+}
+
 TEST_F(StorageTest, RepairKeepsTheFileWhenTheShortenedBytesDoNotDecipher) {
   const struct {
     const char* name;
