@@ -58,8 +58,8 @@ std::optional<size_t> PlainLength(std::string_view lastBlock, size_t storedSize)
   uint32_t length = 0;
   for (size_t i = 0; i < kTrailer; ++i)
     length |= static_cast<uint32_t>(static_cast<unsigned char>(lastBlock[kBlock - kTrailer + i])) << (8 * i);
-  const size_t room = storedSize - kTrailer;
-  if (length > room || room - length >= kBlock) return std::nullopt;
+  // Any fill is read past, also whole blocks of it that another writer left.
+  if (length > storedSize - kTrailer) return std::nullopt;
   return length;
 }
 

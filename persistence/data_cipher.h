@@ -4,7 +4,8 @@
 // leaves room for the trailer, and the plain length as a 32-bit
 // little-endian trailer. Every 16-byte block of that buffer is enciphered
 // twice with AES-128 under the built-in key, each block on its own. Empty
-// data is stored as no bytes at all.
+// data is stored as no bytes at all. A reader takes the first L bytes
+// whatever the fill, also when it spans whole blocks.
 #pragma once
 
 #include <cstddef>

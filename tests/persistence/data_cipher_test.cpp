@@ -4,10 +4,50 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "tests/test_support.h"
 
 namespace corvela {
 namespace {
+
+std::string FromHex(std::string_view hex) {
+  std::string bytes;
+  for (size_t at = 0; at + 1 < hex.size(); at += 2)
+    bytes += static_cast<char>(std::stoi(std::string(hex.substr(at, 2)), nullptr, 16));
+  return bytes;
+}
+
+std::string Hex(std::string_view bytes) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  for (const unsigned char byte : bytes) (hex += kDigits[byte >> 4]) += kDigits[byte & 15];
+  return hex;
+}
+
+// Stored forms computed apart from this code: the block buffer (plain bytes,
+// zero fill, length) run twice through `openssl enc -aes-128-ecb -nopad`
+// under the key of the data files.
+TEST(DataCipher, StoredFormIsTheKnownAnswer) {
+  const std::string stored = FromHex("de40e1e94f0d5f793ed5a05082a7bfbf");
+  EXPECT_EQ(Hex(EncodeData("Corvela")), Hex(stored));
+  EXPECT_EQ(DecodeData(stored), "Corvela");
+}
+
+TEST(DataCipher, FillOfAWholeFurtherBlockIsReadPast) {
+  // "Corvela", 21 fill bytes, the length 7: two blocks, computed as above.
+  EXPECT_EQ(DecodeData(FromHex("e900633b54c95f87467f2f42f42c06894b5082cf8ad73a72340106ecb45e2778")), "Corvela");
+}
+
+// A settings file as the first build wrote it; every build on every
+// system must read it and write the same bytes.
+TEST(DataCipher, StoredFileFixtureReadsAndIsWrittenAlike) {
+  const std::string plain = "<QXSys PropFormat=\"node\"><TQXConfigSys><LangCode>en</LangCode></TQXConfigSys></QXSys>\n";
+  const std::string stored = test::ReadBytes(CORVELA_STORED_FIXTURE);
+  EXPECT_EQ(DecodeData(stored), plain);
+  EXPECT_EQ(Hex(EncodeData(plain)), Hex(stored));
+}
 
 TEST(DataCipher, StoredSizeIsPlainPlusTrailerRoundedToBlocks) {
   const struct {

@@ -278,12 +278,37 @@ TEST_F(StorageTest, FailedWriteLeavesTheOldFileAndNoStrayFiles) {
 TEST_F(StorageTest, ZeroPaddedFileIsRepairedOnRead) {
   const std::u16string file = FDir.File("CFUpdate.dat");
   const std::string stored = EncodeData("<xml>state</xml>");
-  // Zero bytes left behind by a crash after the file was extended.
-  WriteBytes(FDir.Path() / "CFUpdate.dat", stored + std::string(4096, '\0'));
+  ASSERT_NE(stored.back(), '\0');  // the repair would take it too
+  const struct {
+    const char* name;
+    std::string tail;
+  } cases[] = {
+      // Zero bytes left behind by a crash after the file was extended.
+      {"zero bytes", std::string(4096, '\0')},
+      // The last four bytes go whatever they hold, then the zeros before them.
+      {"zero bytes and four others", std::string(12, '\0') + "\x07\x01\x02\x03"},
+      {"four bytes alone", "abcd"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(FDir.Path() / "CFUpdate.dat", stored + c.tail);
+    std::string bytes;
+    ASSERT_TRUE(ReadDataFile(file, bytes, true));
+    EXPECT_EQ(bytes, "<xml>state</xml>");
+    EXPECT_EQ(ReadBytes(FDir.Path() / "CFUpdate.dat"), stored);
+  }
+}
+
+TEST_F(StorageTest, FillOfAWholeFurtherBlockReadsAsItsLengthSaysAndIsNotRepaired) {
+  // Blocks are enciphered on their own: "value" with its fill, then a block
+  // of more fill that ends in the length 5.
+  const std::string stored = EncodeData("value" + std::string(11, '\0')).substr(0, 16) +
+                             EncodeData(std::string(12, '\0') + std::string("\x05\0\0\0", 4)).substr(0, 16);
+  WriteBytes(FDir.Path() / "x.dat", stored);
   std::string bytes;
-  ASSERT_TRUE(ReadDataFile(file, bytes, true));
-  EXPECT_EQ(bytes, "<xml>state</xml>");
-  EXPECT_EQ(ReadBytes(FDir.Path() / "CFUpdate.dat"), stored);
+  ASSERT_TRUE(ReadDataFile(FDir.File("x.dat"), bytes, true));
+  EXPECT_EQ(bytes, "value");
+  EXPECT_EQ(ReadBytes(FDir.Path() / "x.dat"), stored);
 }
 
 TEST_F(StorageTest, RepairKeepsTheFileWhenTheShortenedBytesDoNotDecipher) {

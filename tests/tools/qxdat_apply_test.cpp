@@ -5,11 +5,13 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <random>
+#include <set>
 
 #include "configfiles/cfg_file_info_matrices.h"
 #include "persistence/data_cipher.h"
 #include "settings/config_user.h"
+#include "tests/killed_runs.h"
+#include "tests/small_file_system.h"
 #include "tests/test_support.h"
 #include "tests/tools/update_server_process.h"
 #include "updater/records/cfg_file_update.h"
@@ -271,26 +273,101 @@ TEST_F(QxdatApplyTest, NeverRunsBesideAnotherUpdateOfTheInstallation) {
   EXPECT_TRUE(fs::exists(Staging() / "Styles/APA.qxs"));
 }
 
-TEST_F(QxdatApplyTest, ApplyKilledAnywhereCompletesWhenRunAgain) {
+// Applies killed at random moments, each trial then run again: GetParam() trials.
+class KilledApplyTest : public QxdatApplyTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(KilledApplyTest, CompletesWhenRunAgainAsIfUninterrupted) {
   StageUpdate();
   const fs::path pristine = FDir.Path() / "pristine";
   fs::copy(Root(), pristine, fs::copy_options::recursive);
-  ASSERT_EQ(Apply().ExitCode, 0);
-  auto expected = Snapshot(Root());
+  const double seconds = test::SecondsOf([&] { ASSERT_EQ(Apply().ExitCode, 0); });
+  // The installed files, the listings and the update state.
+  const auto expected = Snapshot(Root());
 
-  std::mt19937 random(20261212);
-  std::uniform_int_distribution<int> delayMs(1, 80);
+  test::TKillMoments moments(seconds);
   const fs::path trial = FDir.Path() / "trial";
-  for (int i = 0; i < 20; ++i) {
-    const std::string delay = std::to_string(delayMs(random) / 1000.0);
-    SCOPED_TRACE("killed after " + delay + " s");
+  for (int i = 0; i < GetParam() && !HasFailure(); ++i) {
     fs::remove_all(trial);
     fs::copy(pristine, trial, fs::copy_options::recursive);
-    // Killed before, while or after it changes anything.
-    Run("qxdat", {"apply"}, trial, {"/usr/bin/timeout", "--foreground", "--signal=KILL", delay});
+    // Every other trial kills twice: the second apply resumes a killed one.
+    std::string kills;
+    for (int kill = 0; kill <= i % 2; ++kill) {
+      const std::string after = moments.Next();
+      kills += after + " s, ";
+      Run("qxdat", {"apply"}, trial, test::KilledAfter(after));
+    }
+    SCOPED_TRACE("killed after " + kills + "then run again");
     const auto rerun = Apply(trial);
     ASSERT_EQ(rerun.ExitCode, 0) << rerun.Err;
     EXPECT_EQ(Snapshot(trial), expected);
+  }
+}
+
+// A few trials in every build; the many, once, in the pass of the crash tests.
+INSTANTIATE_TEST_SUITE_P(Quick, KilledApplyTest, ::testing::Values(10));
+INSTANTIATE_TEST_SUITE_P(Crash, KilledApplyTest, ::testing::Values(200));
+
+// The installation on a small disk that fills up.
+class FullDiskApplyTest : public QxdatApplyTest {
+ protected:
+  FullDiskApplyTest() : FDisk(Root(), 4 << 20) {
+    fs::create_directories(Config());
+    fs::create_directories(Root() / "tmp");
+  }
+  // The installation's files, without what fills the disk.
+  std::map<std::string, std::string> Installation() const {
+    auto files = Snapshot(Root());
+    files.erase(test::TSmallFileSystem::FillerName);
+    return files;
+  }
+  // Puts the copy `from` in the installation's place.
+  void Restore(const fs::path& from) const {
+    for (const auto& entry : fs::directory_iterator(Root())) fs::remove_all(entry.path());
+    fs::copy(from, Root(), fs::copy_options::recursive);
+  }
+
+  test::TSmallFileSystem FDisk;
+};
+
+TEST_F(FullDiskApplyTest, ApplyOnAFullDiskReportsItAndDamagesNothingInstalled) {
+  if (!FDisk.Mounted()) GTEST_SKIP() << FDisk.Reason();
+  StageUpdate();
+  const fs::path pristine = FDir.Path() / "pristine";
+  fs::copy(Root(), pristine, fs::copy_options::recursive);
+  const auto before = Snapshot(pristine);
+  const fs::path uninterrupted = FDir.Path() / "uninterrupted";
+  fs::copy(Root(), uninterrupted, fs::copy_options::recursive);
+  ASSERT_EQ(Apply(uninterrupted).ExitCode, 0);
+  const auto expected = Snapshot(uninterrupted);
+
+  for (const int room : {0, 4096, 16384}) {
+    SCOPED_TRACE(std::to_string(room) + " bytes free");
+    Restore(pristine);
+    FDisk.Fill(room);
+    const auto apply = Apply();
+    const auto after = Installation();
+    if (apply.ExitCode == 0) {
+      EXPECT_EQ(after, expected);
+    } else {
+      EXPECT_EQ(apply.ExitCode, 1);
+      EXPECT_NE(apply.Err, "") << "a failed write is reported";
+      // Every file is as it was before or as the apply makes it.
+      const auto content = [](const auto& files, const std::string& path) {
+        const auto found = files.find(path);
+        return found == files.end() ? std::string("<none>") : found->second;
+      };
+      std::set<std::string> paths;
+      for (const auto* files : {&before, &expected, &after})
+        for (const auto& [path, bytes] : *files) paths.insert(path);
+      for (const std::string& path : paths) {
+        const std::string now = content(after, path);
+        EXPECT_TRUE(now == content(before, path) || now == content(expected, path)) << path << ": " << now;
+      }
+    }
+    FDisk.Free();
+    const auto again = Apply();
+    ASSERT_EQ(again.ExitCode, 0) << again.Err;
+    EXPECT_EQ(Installation(), expected);
   }
 }
 

@@ -308,6 +308,28 @@ TEST_F(DownloaderTest, BadStagedCopyIsReplaced) {
   EXPECT_EQ(test::ReadBytes(Staged("Styles/S.qxs")), "fresh");
 }
 
+TEST_F(DownloaderTest, BadStagedCopyIsGoneAlsoWhenItsDownloadFails) {
+  FServer.List(FServer.File("Styles", "S.qxs", 5, "fresh"));
+  FServer.Answer("/update/Styles/S.qxs.r5", {{200, "damaged"}});
+  std::filesystem::create_directories(Staged("Styles"));
+  test::WriteBytes(Staged("Styles/S.qxs"), "stale");
+  EXPECT_THROW(Run(), ECfgFileUpdateDownloader);
+  EXPECT_EQ(LogLines().back(), "S.qxs checksum error");
+  EXPECT_FALSE(std::filesystem::exists(Staged("Styles/S.qxs")));
+}
+
+TEST_F(DownloaderTest, DeletedFileThatWasStagedLeavesOnlyItsMarker) {
+  FServer.List(EntryLine("Themes\\Gone.qxm", true, 6, 0));
+  std::filesystem::create_directories(Staged("Themes"));
+  test::WriteBytes(Staged("Themes/Gone.qxm"), "staged by an earlier run");
+  Run();
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(Staged("Themes")))
+    names.push_back(entry.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"!Gone.qxm!"});
+  EXPECT_EQ(test::ReadBytes(Staged("Themes/!Gone.qxm!")), "");
+}
+
 TEST_F(DownloaderTest, ReviewCanOmitEntriesOrCancel) {
   std::string list;
   for (int i = 0; i < 5; ++i) list += FServer.File("Filters", "F" + std::to_string(i) + ".qxf", 3, "f") + "\r\n";
@@ -393,6 +415,38 @@ TEST_F(IndividualRunTest, MatchingInstalledCopyIsSkipped) {
   RunFor(u"S.qxs", K::cftStyle);
   EXPECT_EQ(LogLines().back(), "S.qxs skipped");
   EXPECT_FALSE(std::filesystem::exists(Staged("Styles/S.qxs")));
+}
+
+TEST_F(IndividualRunTest, HistoryDecidesOverAMatchingInstalledCopy) {
+  const struct {
+    const char* name;
+    int revision;         // of the history's entry; 0: the history does not hold the file
+    std::string content;  // whose checksum the history's entry holds
+    bool fetched;
+  } cases[] = {
+      {"not in the history", 0, "", false},
+      {"in the history as served", 8, "same", false},
+      {"in the history at another revision", 7, "same", true},
+      {"in the history at the same revision with another checksum", 8, "older", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(Staged(""));
+    FState.HistoryList.Clear();
+    if (c.revision) {
+      // First in its kind, where a lookup that misses index 0 would not see it.
+      auto& applied = FState.HistoryList.Entries(K::cftStyle).Add();
+      applied.SetFileName(u"S.qxs");
+      applied.Revision = c.revision;
+      applied.Hash = CfgFileUpdateHash(c.content);
+      FState.HistoryList.Entries(K::cftStyle).Add().SetFileName(u"Other.qxs");
+    }
+    Info(FServer.File("Styles", "S.qxs", 8, "same"));
+    Install("Styles/S.qxs", "same");
+    RunFor(u"S.qxs", K::cftStyle);
+    EXPECT_EQ(LogLines().back(), c.fetched ? "S.qxs downloaded" : "S.qxs skipped");
+    EXPECT_EQ(std::filesystem::exists(Staged("Styles/S.qxs")), c.fetched);
+  }
 }
 
 TEST_F(IndividualRunTest, DeletedFileThatIsNotInstalledIsSkipped) {

@@ -3,16 +3,17 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
-#include <random>
 
+#include "configfiles/cfg_file_info_matrices.h"
 #include "net/proxy.h"
 #include "persistence/data_cipher.h"
 #include "settings/config_user.h"
 #include "tests/net/loopback.h"
+#include "tests/killed_runs.h"
+#include "tests/small_file_system.h"
 #include "tests/test_support.h"
 #include "tests/tools/update_server_process.h"
 #include "updater/records/cfg_file_update.h"
@@ -439,11 +440,47 @@ std::map<std::string, std::string> StagedTree(const fs::path& root) {
   return tree;
 }
 
-TEST_F(StagingAreaTest, RunsKilledAtAnyMomentLeaveNothingTheApplicationWouldTake) {
+// Whatever stands under a final name in the installation is whole: a staged
+// file holds what the server serves from `tree` (a marker nothing), a data
+// file of the configuration folder deciphers.
+void ExpectNothingHalfWritten(const TInstallation& installation, const fs::path& tree, const std::string& when) {
+  for (const auto& [relative, content] : StagedTree(installation.Temp / "QXCfgFileUpdate")) {
+    if (relative.starts_with(".work") || content == "<folder>") continue;
+    const fs::path served = tree / relative;
+    EXPECT_EQ(content, fs::exists(served) ? test::ReadBytes(served) : "") << relative << when;
+  }
+  for (const auto& entry : fs::directory_iterator(installation.ConfigFolder())) {
+    const std::string extension = entry.path().extension().string();
+    if (extension == ".dat" || extension == ".bak") {
+      EXPECT_TRUE(DecodeData(test::ReadBytes(entry.path()))) << entry.path() << when;
+    }
+  }
+}
+
+// Update runs killed at random moments (the list fetch, the state saves, the
+// staging, the log saves), each trial then run to its end: GetParam() trials.
+class KilledUpdateRunTest : public StagingAreaTest, public ::testing::WithParamInterface<int> {
+ protected:
+  KilledUpdateRunTest() { StartConfigFileTypesModule(); }
+  ~KilledUpdateRunTest() override { StopConfigFileTypesModule(); }
+
+  // The update state and the update log load as the application loads them.
+  void ExpectStateAndLogsLoad(const std::string& when) const {
+    TQXConfigCfgFileUpdate state(u"CFUpdateDlLogs.dat");
+    const auto file = [&](const char* name) { return NativeToWide((ConfigFolder() / name).string()); };
+    EXPECT_NO_THROW(state.LoadFromFile(file("CFUpdate.dat"))) << when;
+    EXPECT_TRUE(state.LoadSuccess()) << when;
+    EXPECT_TRUE(state.ActiveList.Finished()) << when;
+    EXPECT_NO_THROW(state.Logs().LoadFromFile(file("CFUpdateDlLogs.dat"))) << when;
+    EXPECT_TRUE(state.Logs().LoadSuccess()) << when;
+  }
+};
+
+TEST_P(KilledUpdateRunTest, LeaveNothingTheApplicationWouldTakeAndCompleteAsIfUninterrupted) {
   Put("Filters/Gone.qxf", "gone");
   Publish();
   fs::remove(Tree() / "Filters/Gone.qxf");
-  for (int i = 0; i < 300; ++i) {
+  for (int i = 0; i < 40; ++i) {
     char name[32];
     std::snprintf(name, sizeof name, "Styles/f%04d.qxs", i);
     Put(name, std::string(2000 + i, static_cast<char>('a' + i % 26)));
@@ -455,35 +492,86 @@ TEST_F(StagingAreaTest, RunsKilledAtAnyMomentLeaveNothingTheApplicationWouldTake
   const TInstallation reference{FDir.Path() / "reference-data", FDir.Path() / "reference-tmp"};
   SettingsAt(reference.ConfigFolder(), server->BaseUrl());
   ASSERT_EQ(CfgUpdaterAt(reference, {"lastrev=1"}).ExitCode, 0);
-  const auto started = std::chrono::steady_clock::now();
-  ASSERT_EQ(CfgUpdaterAt(reference, {}).ExitCode, 0);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  const double seconds = test::SecondsOf([&] { ASSERT_EQ(CfgUpdaterAt(reference, {}).ExitCode, 0); });
+  const auto expected = StagedTree(reference.Temp / "QXCfgFileUpdate");
+  const std::string expectedState = DecodeData(test::ReadBytes(reference.ConfigFolder() / "CFUpdate.dat")).value();
 
   Settings(server->BaseUrl());
   ASSERT_EQ(CfgUpdater({"lastrev=1"}).ExitCode, 0);
-  std::mt19937 random(std::random_device{}());
-  std::uniform_real_distribution<double> moment(0.0, seconds);
-  std::string kills;
-  for (int trial = 0; trial < 12; ++trial) {
-    char after[32];
-    std::snprintf(after, sizeof after, "%.3f", moment(random));
-    kills += std::string(after) + " ";
-    // In the foreground, timeout kills the run alone and reaps it.
-    CfgUpdaterAt(Home(), {}, {"/usr/bin/timeout", "--foreground", "--signal=KILL", after});
-    // Whatever stands under a final name is whole.
-    for (const auto& [relative, content] : StagedTree(Staged(""))) {
-      if (relative.starts_with(".work") || content == "<folder>") continue;
-      const fs::path served = Tree() / relative;
-      EXPECT_EQ(content, fs::exists(served) ? test::ReadBytes(served) : "") << relative << " after " << after << " s";
+  const fs::path pristine = FDir.Path() / "pristine";
+  fs::copy(Home().Data, pristine, fs::copy_options::recursive);
+  test::TKillMoments moments(seconds);
+  // Each cycle kills once or twice (a run resuming a killed one), then runs
+  // to the end.
+  for (int cycle = 0, trials = 0; trials < GetParam() && !HasFailure(); ++cycle) {
+    fs::remove_all(Staged(""));
+    fs::remove_all(Home().Data);
+    fs::copy(pristine, Home().Data, fs::copy_options::recursive);
+    std::string kills;
+    for (int kill = 0; kill <= cycle % 2 && trials < GetParam(); ++kill, ++trials) {
+      const std::string after = moments.Next();
+      kills += after + " s, ";
+      CfgUpdaterAt(Home(), {}, test::KilledAfter(after));
+      ExpectNothingHalfWritten(Home(), Tree(), " after a kill at " + kills);
     }
+    const std::string when = " after kills at " + kills + "then a run to the end";
+    const auto complete = CfgUpdater();
+    ASSERT_EQ(complete.ExitCode, 0) << complete.Out << when;
+    EXPECT_EQ(StagedTree(Staged("")), expected) << when;
+    EXPECT_EQ(DecodeData(test::ReadBytes(ConfigFolder() / "CFUpdate.dat")), expectedState) << when;
+    ExpectNothingHalfWritten(Home(), Tree(), when);
+    ExpectStateAndLogsLoad(when);
+    // The files the complete run rewrote lost their dead writers' temporaries too.
+    for (const auto& entry : fs::directory_iterator(ConfigFolder()))
+      EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path() << when;
   }
-  SCOPED_TRACE("killed after " + kills + "seconds");
-  const auto complete = CfgUpdater();
+}
+
+// A few trials in every build; the many, once, in the pass of the crash tests.
+INSTANTIATE_TEST_SUITE_P(Quick, KilledUpdateRunTest, ::testing::Values(9));
+INSTANTIATE_TEST_SUITE_P(Crash, KilledUpdateRunTest, ::testing::Values(200));
+
+TEST_F(EndToEndTest, RunsOnAFillingDiskReportItAndDamageNothingStagedBefore) {
+  test::TSmallFileSystem disk(FDir.Path() / "disk", 1 << 20);
+  if (!disk.Mounted()) GTEST_SKIP() << disk.Reason();
+  Put("Styles/Old.qxs", "old");
+  Publish();
+  for (int i = 0; i < 40; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "Styles/s%02d.qxs", i);
+    Put(name, std::string(8000, static_cast<char>('a' + i % 26)));
+  }
+  Publish();
+  const auto server = Serve();
+  const TInstallation reference{FDir.Path() / "reference-data", FDir.Path() / "reference-tmp"};
+  SettingsAt(reference.ConfigFolder(), server->BaseUrl());
+  ASSERT_EQ(CfgUpdaterAt(reference, {"lastrev=1"}).ExitCode, 0);
+  ASSERT_EQ(CfgUpdaterAt(reference, {}).ExitCode, 0);
+  const auto expected = StagedTree(reference.Temp / "QXCfgFileUpdate");
+
+  const TInstallation small{disk.Path() / "data", disk.Path() / "tmp"};
+  fs::create_directories(small.Temp);
+  SettingsAt(small.ConfigFolder(), server->BaseUrl());
+  ASSERT_EQ(CfgUpdaterAt(small, {"lastrev=1"}).ExitCode, 0);
+  // Each run on a fuller disk than the staging needs finds what the runs
+  // before staged, and stages a little more.
+  for (const int room : {0, 4096, 16384, 65536, 163840}) {
+    const std::string when = " with " + std::to_string(room) + " bytes free";
+    disk.Fill(room);
+    const auto run = CfgUpdaterAt(small, {});
+    if (run.ExitCode == 0) {
+      EXPECT_EQ(StagedTree(small.Temp / "QXCfgFileUpdate"), expected) << when;
+    } else {
+      EXPECT_EQ(run.ExitCode, 1) << when;
+      EXPECT_NE(run.Out, "") << "a failed write is reported" << when;
+    }
+    ExpectNothingHalfWritten(small, Tree(), when);
+  }
+  disk.Free();
+  const auto complete = CfgUpdaterAt(small, {});
   ASSERT_EQ(complete.ExitCode, 0) << complete.Out;
-  EXPECT_EQ(StagedTree(Staged("")), StagedTree(reference.Temp / "QXCfgFileUpdate"));
-  // The files the complete run rewrote lost their dead writers' temporaries too.
-  for (const auto& entry : fs::directory_iterator(ConfigFolder()))
-    EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+  EXPECT_EQ(StagedTree(small.Temp / "QXCfgFileUpdate"), expected);
+  ExpectNothingHalfWritten(small, Tree(), " after the disk was freed");
 }
 
 }  // namespace

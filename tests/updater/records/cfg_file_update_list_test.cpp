@@ -56,6 +56,8 @@ TEST_F(UpdateListTest, BodiesAndTheirOutcome) {
       {"revision with leading zero", ListBody("\"Styles\\a.qxs\", ,05,00000001"), false, 0},
       {"revision zero", ListBody("\"Styles\\a.qxs\", ,0,00000001"), false, 0},
       {"revision too large", ListBody("\"Styles\\a.qxs\", ,99999999999,00000001"), false, 0},
+      {"largest revision", ListBody("\"Styles\\a.qxs\", ,2147483647,00000001"), true, 1},
+      {"revision past the largest", ListBody("\"Styles\\a.qxs\", ,2147483648,00000001"), false, 0},
       {"hash of 7 digits", ListBody("\"Styles\\a.qxs\", ,5,0000001"), false, 0},
       {"hash of 9 digits", ListBody("\"Styles\\a.qxs\", ,5,000000012"), false, 0},
       {"hash not hexadecimal", ListBody("\"Styles\\a.qxs\", ,5,0000000g"), false, 0},
@@ -65,6 +67,8 @@ TEST_F(UpdateListTest, BodiesAndTheirOutcome) {
       {"no closing quote", ListBody("\"Styles\\a.qxs, ,5,00000001"), false, 0},
       {"no folder", ListBody("\"a.qxs\", ,5,00000001"), false, 0},
       {"backslash first", ListBody("\"\\abc.qxs\", ,5,00000001"), false, 0},
+      // Its last four characters would pass for an extension.
+      {"backslash last", ListBody("\"Styles\\ab.qx\\\", ,5,00000001"), false, 0},
       {"unknown folder skipped", ListBody("\"Other\\a.qxs\", ,5,00000001\r\n" + good), true, 1},
       {"folder case matters", ListBody("\"styles\\a.qxs\", ,5,00000001\r\n" + good), true, 1},
       {"lines before a broken one stay", ListBody(good + "\r\nbroken line"), false, 1},
@@ -197,7 +201,7 @@ TEST_F(UpdateListTest, ExcludeRemovesEntriesHeldAtTheSameRevision) {
   TQXConfigCfgFileUpdateList active, history;
   Fill(active.Entries(K::cftStyle), {{u"a", 5}, {u"B", 6}, {u"c", 7}});
   Fill(active.Entries(K::cftFilter), {{u"a", 5}});
-  Fill(history.Entries(K::cftStyle), {{u"A", 5}, {u"b", 4}});
+  Fill(history.Entries(K::cftStyle), {{u"A", 5}, {u"b", 4}, {u"C", 8}});
   active.Exclude(history);
   const auto& styles = active.Entries(K::cftStyle);
   ASSERT_EQ(styles.Count(), 2);
@@ -209,20 +213,23 @@ TEST_F(UpdateListTest, ExcludeRemovesEntriesHeldAtTheSameRevision) {
 
 TEST_F(UpdateListTest, DeepMergeGivesEveryKeptEntryTheNewestRevision) {
   TQXConfigCfgFileUpdateList active, history;
-  Fill(history.Entries(K::cftStyle), {{u"kept", 3}, {u"omitted", 2}, {u"untouched", 4}});
+  Fill(history.Entries(K::cftStyle), {{u"kept", 3}, {u"omitted", 2}, {u"untouched", 4}, {u"omittedbefore", 1}});
+  history.Entries(K::cftStyle).ItemAt(3).SetOmitted(true);
   Fill(active.Entries(K::cftStyle), {{u"kept", 10}, {u"omitted", 12}, {u"new", 11}, {u"omittednew", 15}});
   active.Entries(K::cftStyle).ItemAt(1).SetOmitted(true);
   active.Entries(K::cftStyle).ItemAt(3).SetOmitted(true);
   history.Merge(active, true);
   auto& styles = history.Entries(K::cftStyle);
-  ASSERT_EQ(styles.Count(), 4);  // the omitted new file is not added
+  ASSERT_EQ(styles.Count(), 5);  // the omitted new file is not added
   auto revisionOf = [&](const char16_t* name) { return styles.ItemAt(styles.IndexOf(name)).Revision; };
   EXPECT_EQ(revisionOf(u"kept"), 11);
   EXPECT_EQ(revisionOf(u"omitted"), 2);
   EXPECT_EQ(revisionOf(u"untouched"), 11);
   EXPECT_EQ(revisionOf(u"new"), 11);
+  // A mark left in the history from before counts for nothing.
+  EXPECT_EQ(revisionOf(u"omittedbefore"), 11);
   for (int i = 0; i < styles.Count(); ++i) EXPECT_FALSE(styles.ItemAt(i).Omitted());
-  EXPECT_EQ(history.ValidCount(), 4);
+  EXPECT_EQ(history.ValidCount(), 5);
   EXPECT_EQ(history.MinRevision(), 2);
 }
 
