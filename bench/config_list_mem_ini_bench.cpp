@@ -61,8 +61,8 @@ void BM_LoadIndex(benchmark::State& state) {
 size_t HeapInUse() { return mallinfo2().uordblks; }
 
 void BM_LoadHostileIndexText(benchmark::State& state) {
-  std::u16string text;
-  while (text.size() + 3 <= TQXConfigListMemIni::kMaxTextLength) text += u"[]\n";
+  std::string text;
+  while (text.size() + 3 <= TQXConfigListMemIni::kMaxTextLength) text += "[]\n";
   size_t heapBytes = 0;
   for (auto _ : state) {
     const size_t before = HeapInUse();
@@ -71,7 +71,7 @@ void BM_LoadHostileIndexText(benchmark::State& state) {
     heapBytes = HeapInUse() - before;
   }
   constexpr double kMiB = 1024.0 * 1024.0;
-  state.counters["text_MiB"] = static_cast<double>(text.size() * sizeof(char16_t)) / kMiB;
+  state.counters["text_MiB"] = static_cast<double>(text.size()) / kMiB;
   state.counters["heap_MiB"] = static_cast<double>(heapBytes) / kMiB;
 }
 

@@ -1,6 +1,8 @@
 #include "configfiles/config_list_mem_ini.h"
 
 #include "persistence/storage.h"
+#include "util/line_reader.h"
+#include "util/unicode.h"
 
 namespace corvela {
 namespace {
@@ -8,12 +10,13 @@ namespace {
 bool IsLineBreak(char16_t c) { return c == u'\r' || c == u'\n'; }
 
 // Whatever the name between the brackets.
-bool IsSectionLine(std::u16string_view line) { return line.front() == u'[' && line.back() == u']'; }
+bool IsSectionLine(std::string_view line) { return line.front() == '[' && line.back() == ']'; }
 
-// Trim's rule, on the text in place.
-std::u16string_view Trimmed(std::u16string_view text) {
-  while (!text.empty() && text.front() <= u' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() <= u' ') text.remove_suffix(1);
+// Trim's rule (characters up to the blank), on the text in place.
+std::string_view Trimmed(std::string_view text) {
+  const auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
   return text;
 }
 
@@ -36,40 +39,35 @@ TStringList& TQXConfigListMemIni::AddSection() { return *FSections.emplace_back(
 void TQXConfigListMemIni::Clear() { FSections.clear(); }
 
 bool TQXConfigListMemIni::LoadFromFile(const std::u16string& fileName) {
-  std::u16string text;
-  return ReadTextFile(fileName, text, true) && LoadFromText(text);
+  std::string text;
+  return ReadDataFile(fileName, text, true) && LoadFromText(text);
 }
 
 bool TQXConfigListMemIni::SaveToFile(const std::u16string& fileName) const {
   return WriteTextFile(fileName, Text(), true);
 }
 
-bool TQXConfigListMemIni::IsIndexText(std::u16string_view text) { return text.empty() || text.front() == u'['; }
+bool TQXConfigListMemIni::IsIndexText(std::string_view text) { return text.empty() || text.front() == '['; }
 
-bool TQXConfigListMemIni::LoadFromText(std::u16string_view text) {
+bool TQXConfigListMemIni::LoadFromText(std::string_view text) {
   std::vector<std::unique_ptr<TStringList>> sections;
   const bool read = ReadSections(text, [&](const TSectionLines& lines) {
     TStringList& section = *sections.emplace_back(std::make_unique<TStringList>());
-    for (const std::u16string_view line : lines) section.Add(std::u16string(line));
+    for (const std::string_view line : lines) section.Add(Utf8ToWide(line));
   });
   if (read) FSections = std::move(sections);
   return read;
 }
 
-bool TQXConfigListMemIni::ReadSections(std::u16string_view text,
+bool TQXConfigListMemIni::ReadSections(std::string_view text,
                                        const std::function<void(const TSectionLines&)>& section) {
   if (!IsIndexText(text) || text.size() > kMaxTextLength) return false;
   TSectionLines lines;
   bool begun = false;
-  size_t i = 0;
-  while (i < text.size()) {
-    const size_t start = i;
-    // Most characters lie above both line breaks: one comparison each.
-    while (i < text.size() && (text[i] > u'\r' || !IsLineBreak(text[i]))) ++i;
-    const std::u16string_view line = Trimmed(text.substr(start, i - start));
-    if (i < text.size() && text[i] == u'\r') ++i;
-    if (i < text.size() && text[i] == u'\n') ++i;
-    if (line.empty() || line.front() == u';') continue;
+  TLineReader reader(text);
+  for (std::string_view line; reader.Next(line);) {
+    line = Trimmed(line);
+    if (line.empty() || line.front() == ';') continue;
     if (IsSectionLine(line)) {
       if (begun) section(lines);
       lines.clear();

@@ -22,7 +22,7 @@ namespace corvela {
 
 class TQXConfigListMemIni {
  public:
-  // An index holding more characters than this is not read: it would list
+  // An index of more bytes than this is not read: it would list
   // hundreds of thousands of files, and tiny hostile sections would cost
   // many times the text in memory.
   static constexpr size_t kMaxTextLength = 16 * 1024 * 1024;
@@ -43,16 +43,18 @@ class TQXConfigListMemIni {
 
   // Only an empty text or one starting with "[" is an index; anything else is
   // an older listing.
-  static bool IsIndexText(std::u16string_view text);
-  // The lines of one section as reading takes them, pointing into the text.
-  using TSectionLines = std::vector<std::u16string_view>;
-  // Hands the lines of each section of an index text to `section`, in order,
-  // without copying them; false, handing nothing, for a text LoadFromText
-  // refuses.
-  static bool ReadSections(std::u16string_view text, const std::function<void(const TSectionLines&)>& section);
-  // LoadFromFile on text in memory; false also for a text longer than
+  static bool IsIndexText(std::string_view text);
+  // The lines of one section as reading takes them: UTF-8, pointing into the
+  // text. The reading rules are about ASCII characters, which UTF-8 bytes
+  // never imitate, so only what is kept need be decoded.
+  using TSectionLines = std::vector<std::string_view>;
+  // Hands the lines of each section of an index text (UTF-8) to `section`,
+  // in order, without copying them; false, handing nothing, for a text
+  // LoadFromText refuses.
+  static bool ReadSections(std::string_view text, const std::function<void(const TSectionLines&)>& section);
+  // LoadFromFile on UTF-8 text in memory; false also for a text longer than
   // kMaxTextLength.
-  bool LoadFromText(std::u16string_view text);
+  bool LoadFromText(std::string_view text);
   // The text SaveToFile stores. Values are written unquoted, so a line break
   // inside a line becomes a blank: it would otherwise start new lines, even
   // new sections, on reading.

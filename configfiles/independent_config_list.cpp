@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 
 #include "configfiles/config_date_text.h"
 #include "configfiles/config_file_errors.h"
@@ -17,19 +16,21 @@
 namespace corvela {
 namespace {
 
-// The keys of a listing's item, as ReadFields asks for them.
+// The keys of a listing's item, by which ReadFields asks for their values.
+enum TListingKey { kCreator, kCategory, kData, kDateCreated, kDateModified, kName, kSource, kTitle, kVersion, kSubject };
 constexpr std::u16string_view kListingKeys[] = {u"Creator", u"Category", u"Data",   u"DateCreated", u"DateModified",
                                                 u"Name",    u"Source",   u"Title",  u"Version",     u"Subject"};
 
 // The listing keys' values in one section of an index file, as
 // TQXConfigListMemIni::Value finds them (the first line of each key), read
-// in one pass over the lines rather than one per key.
+// in one pass over the lines rather than one per key; only the values taken
+// are decoded.
 class TSectionValues {
  public:
   explicit TSectionValues(const TQXConfigListMemIni::TSectionLines& lines) {
-    for (const std::u16string_view line : lines) {
-      const size_t equals = line.find(u'=');
-      if (equals == std::u16string_view::npos) continue;
+    for (const std::string_view line : lines) {
+      const size_t equals = line.find('=');
+      if (equals == std::string_view::npos) continue;
       const int key = KeyOf(line.substr(0, equals));
       if (key >= 0 && !FFound[key]) {
         FValues[key] = line.substr(equals + 1);
@@ -38,23 +39,19 @@ class TSectionValues {
     }
   }
 
-  std::u16string operator()(std::u16string_view key) const {
-    const int found = KeyOf(key);
-    return found < 0 ? std::u16string() : std::u16string(FValues[found]);
-  }
+  std::u16string operator()(TListingKey key) const { return Utf8ToWide(FValues[key]); }
 
  private:
   // Keys mostly differ in length: a comparison of lengths rules most out.
-  static int KeyOf(std::u16string_view key) {
+  static int KeyOf(std::string_view key) {
     for (size_t i = 0; i < std::size(kListingKeys); ++i) {
       const std::u16string_view known = kListingKeys[i];
-      if (known.size() == key.size() && std::memcmp(known.data(), key.data(), key.size() * sizeof(char16_t)) == 0)
-        return static_cast<int>(i);
+      if (known.size() == key.size() && std::equal(key.begin(), key.end(), known.begin())) return static_cast<int>(i);
     }
     return -1;
   }
 
-  std::array<std::u16string_view, std::size(kListingKeys)> FValues{};
+  std::array<std::string_view, std::size(kListingKeys)> FValues{};
   std::array<bool, std::size(kListingKeys)> FFound{};
 };
 
@@ -88,16 +85,16 @@ void AddLineIfAny(TStringList& section, std::u16string_view key, const std::u16s
 }
 
 void WriteFields(const TIndependentConfigItem& item, TStringList& section) {
-  AddLineIfAny(section, u"Creator", item.Creator());
-  AddLineIfAny(section, u"Category", item.Category());
-  AddLineIfAny(section, u"Data", item.Data());
-  AddLine(section, u"DateCreated", ConfigDateToText(item.DateCreated()));
-  AddLine(section, u"DateModified", ConfigDateToText(item.DateModified()));
-  AddLine(section, u"Name", item.Name());
-  AddLineIfAny(section, u"Source", item.Source());
-  AddLine(section, u"Title", item.Title());
-  AddLine(section, u"Version", Format(u"%d", {item.Version()}));
-  AddLineIfAny(section, u"Subject", item.Subject());
+  AddLineIfAny(section, kListingKeys[kCreator], item.Creator());
+  AddLineIfAny(section, kListingKeys[kCategory], item.Category());
+  AddLineIfAny(section, kListingKeys[kData], item.Data());
+  AddLine(section, kListingKeys[kDateCreated], ConfigDateToText(item.DateCreated()));
+  AddLine(section, kListingKeys[kDateModified], ConfigDateToText(item.DateModified()));
+  AddLine(section, kListingKeys[kName], item.Name());
+  AddLineIfAny(section, kListingKeys[kSource], item.Source());
+  AddLine(section, kListingKeys[kTitle], item.Title());
+  AddLine(section, kListingKeys[kVersion], Format(u"%d", {item.Version()}));
+  AddLineIfAny(section, kListingKeys[kSubject], item.Subject());
 }
 
 // A date that is missing or unreadable counts as made now.
@@ -162,16 +159,16 @@ std::optional<std::u16string> ReadHeaderText(const std::u16string& fileName) {
 
 template <class TValueOf>
 void TIndependentConfigList::ReadFields(TIndependentConfigItem& item, const TValueOf& value) {
-  item.FCreator = value(u"Creator");
-  item.FCategory = value(u"Category");
-  item.FData = value(u"Data");
-  item.FDateCreated = ReadDate(value(u"DateCreated"));
-  item.FDateModified = ReadDate(value(u"DateModified"));
-  item.FName = value(u"Name");
-  item.FSource = value(u"Source");
-  item.FTitle = value(u"Title");
-  item.FVersion = TextToInt32(value(u"Version")).value_or(kConfigFileVersion);
-  item.FSubject = value(u"Subject");
+  item.FCreator = value(kCreator);
+  item.FCategory = value(kCategory);
+  item.FData = value(kData);
+  item.FDateCreated = ReadDate(value(kDateCreated));
+  item.FDateModified = ReadDate(value(kDateModified));
+  item.FName = value(kName);
+  item.FSource = value(kSource);
+  item.FTitle = value(kTitle);
+  item.FVersion = TextToInt32(value(kVersion)).value_or(kConfigFileVersion);
+  item.FSubject = value(kSubject);
 }
 
 TIndependentConfigList::TIndependentConfigList() : FHash(kHashSize), FIni(std::make_unique<TQXConfigListMemIni>()) {}
@@ -261,14 +258,14 @@ std::unique_ptr<TIndependentConfigItem> TIndependentConfigList::LoadFileDesc(con
   const TXmlNode desc = DocumentRoot(xml);
   if (!IsElement(desc, u"Desc")) return nullptr;
   std::unique_ptr<TIndependentConfigItem> item = New();
-  ReadFields(*item, [&](std::u16string_view key) { return AttributeValue(desc, key); });
+  ReadFields(*item, [&](TListingKey key) { return AttributeValue(desc, kListingKeys[key]); });
   item->FName = GetFileNameWithoutExt(cfgFileName);
   return item;
 }
 
 void TIndependentConfigList::LoadFromFile(const std::u16string& fileName) {
-  std::u16string text;
-  if (!ReadTextFile(fileName, text, true)) throw CreateConfigFileLoadError(fileName);
+  std::string text;
+  if (!ReadDataFile(fileName, text, true)) throw CreateConfigFileLoadError(fileName);
   // The items straight from the text, without a copy of its lines.
   std::vector<std::unique_ptr<TIndependentConfigItem>> items;
   const bool index = TQXConfigListMemIni::ReadSections(text, [&](const TQXConfigListMemIni::TSectionLines& lines) {
@@ -283,14 +280,14 @@ void TIndependentConfigList::LoadFromFile(const std::u16string& fileName) {
   } else {
     // A listing cut short would lose its last items for good once rewritten.
     TXmlDocument xml;
-    const bool complete = XmlFromText(xml, text);
+    const bool complete = XmlFromText(xml, Utf8ToWide(text));
     const TXmlNode root = DocumentRoot(xml);
     if (!complete || !root || !IsValidRoot(root)) throw CreateConfigFileLoadError(fileName);
     Clear();
     for (const TXmlNode child : root.children()) {
       if (!IsElement(child, u"Item")) continue;
       std::unique_ptr<TIndependentConfigItem> item = New();
-      ReadFields(*item, [&](std::u16string_view key) { return AttributeValue(child, key); });
+      ReadFields(*item, [&](TListingKey key) { return AttributeValue(child, kListingKeys[key]); });
       Add(std::move(item));
     }
     FIsDirty = false;

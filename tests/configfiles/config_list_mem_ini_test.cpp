@@ -108,16 +108,17 @@ TEST_F(ConfigListMemIniTest, ReadingRules) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(TQXConfigListMemIni::IsIndexText(c.text), c.sections.has_value());
+    const std::string text = WideToUtf8(c.text);
+    EXPECT_EQ(TQXConfigListMemIni::IsIndexText(text), c.sections.has_value());
     TQXConfigListMemIni ini;
     Fill(ini, {{"Name=old"}});
-    EXPECT_EQ(ini.LoadFromText(c.text), c.sections.has_value());
+    EXPECT_EQ(ini.LoadFromText(text), c.sections.has_value());
     EXPECT_EQ(SectionsOf(ini), c.sections.value_or(TSections{{"Name=old"}}));
     // The same lines without a copy, and none at all from what is refused.
     TSections handed;
-    const bool read = TQXConfigListMemIni::ReadSections(c.text, [&](const TQXConfigListMemIni::TSectionLines& lines) {
+    const bool read = TQXConfigListMemIni::ReadSections(text, [&](const TQXConfigListMemIni::TSectionLines& lines) {
       handed.emplace_back();
-      for (const std::u16string_view line : lines) handed.back().push_back(WideToUtf8(line));
+      for (const std::string_view line : lines) handed.back().emplace_back(line);
     });
     EXPECT_EQ(read, c.sections.has_value());
     EXPECT_EQ(handed, c.sections.value_or(TSections{}));
@@ -182,13 +183,13 @@ TEST_F(ConfigListMemIniTest, FileThatCannotBeReadAsIndexLeavesTheSectionsAloneWi
 }
 
 TEST_F(ConfigListMemIniTest, IndexTextPastTheLimitIsNotRead) {
-  std::u16string text = u"[Item]\r\nName=";
-  text.resize(TQXConfigListMemIni::kMaxTextLength, u'x');
+  std::string text = "[Item]\r\nName=";
+  text.resize(TQXConfigListMemIni::kMaxTextLength, 'x');
   TQXConfigListMemIni ini;
   ASSERT_TRUE(ini.LoadFromText(text));
   EXPECT_EQ(ini.Count(), 1);
 
-  text += u'x';
+  text += 'x';
   Fill(ini, {{"Name=old"}});
   EXPECT_FALSE(ini.LoadFromText(text));
   EXPECT_EQ(ini.Count(), 2);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "updater/records/update_hash.h"
+#include "util/line_reader.h"
 #include "util/paths.h"
 #include "util/strings.h"
 #include "util/unicode.h"
@@ -370,35 +371,6 @@ class TFolderCache {
   const TQXConfigCfgFileUpdateList& FList;
   // At most the path map's fourteen folders, so never moved while in use.
   std::deque<TFolder> FKnown;
-};
-
-// The lines of a body, each without its line break (CR LF, LF or CR).
-class TLineReader {
- public:
-  explicit TLineReader(std::string_view text) : FText(text) {}
-
-  bool Next(std::string_view& line) {
-    if (FAt >= FText.size()) return false;
-    // The next LF is remembered, so that lone CRs do not make every line
-    // search the rest of the body again.
-    if (FNextLf == kUnknown || FNextLf < FAt) {
-      const void* lf = std::memchr(FText.data() + FAt, '\n', FText.size() - FAt);
-      FNextLf = lf ? static_cast<const char*>(lf) - FText.data() : FText.size();
-    }
-    const void* cr = std::memchr(FText.data() + FAt, '\r', FNextLf - FAt);
-    const size_t end = cr ? static_cast<const char*>(cr) - FText.data() : FNextLf;
-    line = FText.substr(FAt, end - FAt);
-    FAt = end;
-    if (FAt < FText.size() && FText[FAt] == '\r') ++FAt;
-    if (FAt < FText.size() && FText[FAt] == '\n') ++FAt;
-    return true;
-  }
-
- private:
-  static constexpr size_t kUnknown = SIZE_MAX;
-  std::string_view FText;
-  size_t FAt = 0;
-  size_t FNextLf = kUnknown;
 };
 
 }  // namespace
