@@ -2,7 +2,6 @@
 // update state, update log, proxy list) as their files hold it once
 // deciphered. Whatever loads must save to a text that loads to the same
 // object: saved once more, it gives the same text.
-#include <functional>
 #include <memory>
 
 #include "fuzz/fuzz_support.h"
@@ -32,8 +31,9 @@ bool Loaded(TQXCustomConfig& config, std::u16string_view text) {
   return true;
 }
 
-template <class TConfig>
-void CheckConfig(std::u16string_view text, const std::function<std::unique_ptr<TConfig>()>& make) {
+// `make` gives a new object of the class under test.
+template <class TMake>
+void CheckConfig(std::u16string_view text, const TMake& make) {
   auto config = make();
   try {
     if (!Loaded(*config, text)) return;
@@ -73,14 +73,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The first byte picks the object, as each file holds one.
   const std::u16string text = Utf8ToWide(fuzz::Bytes(data + 1, size - 1));
   switch (data[0] % 5) {
-    case 0: return CheckConfig<TQXConfigSys>(text, [] { return std::make_unique<TQXConfigSys>(); }), 0;
-    case 1: return CheckConfig<TQXConfigUser>(text, [] { return std::make_unique<TQXConfigUser>(); }), 0;
+    case 0:
+      CheckConfig(text, [] { return std::make_unique<TQXConfigSys>(); });
+      break;
+    case 1:
+      CheckConfig(text, [] { return std::make_unique<TQXConfigUser>(); });
+      break;
     case 2:
-      return CheckConfig<TQXConfigCfgFileUpdate>(text, [] { return std::make_unique<TQXConfigCfgFileUpdate>(u""); }), 0;
+      CheckConfig(text, [] { return std::make_unique<TQXConfigCfgFileUpdate>(u""); });
+      break;
     case 3:
-      return CheckConfig<TQXConfigCfgFileUpdateLogsWrapper>(
-                 text, [] { return std::make_unique<TQXConfigCfgFileUpdateLogsWrapper>(u"CFUpdateDlLogs.dat"); }),
-             0;
-    default: return CheckProxyList(text), 0;
+      CheckConfig(text, [] { return std::make_unique<TQXConfigCfgFileUpdateLogsWrapper>(u"CFUpdateDlLogs.dat"); });
+      break;
+    default:
+      CheckProxyList(text);
   }
+  return 0;
 }
