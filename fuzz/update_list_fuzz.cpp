@@ -30,8 +30,9 @@ std::string Body(const TQXConfigCfgFileUpdateList& list) {
     for (int i = 0; i < entries.Count(); ++i) {
       const auto& entry = entries.ItemAt(i);
       if (!lines.empty()) lines += "\r\n";
-      lines += "\"" + WideToUtf8(entry.Path + entry.FileName()) + "\"," + (entry.Deleted ? "x" : " ") + "," +
-               std::to_string(entry.Revision) + "," + Hex8(entry.Hash);
+      lines.append("\"").append(WideToUtf8(entry.Path + entry.FileName())).append("\",");
+      lines.append(entry.Deleted ? "x" : " ").append(",").append(std::to_string(entry.Revision)).append(",");
+      lines.append(Hex8(entry.Hash));
     }
   }
   return lines.empty() ? "00000000" : WithChecksum(lines);
