@@ -8,11 +8,9 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
 seconds=${1:-10}
-harnesses=()
-for source in fuzz/*_fuzz.cpp; do
-  name=$(basename "$source" .cpp)
-  harnesses+=("${name%_fuzz}")
-done
+# The one list of harnesses is the build's.
+mapfile -t harnesses < <(sed -n '/^set(CORVELA_FUZZ_HARNESSES/,/)/{s/^set(CORVELA_FUZZ_HARNESSES//;s/)//;s/^ *//;/^$/d;p}' \
+  fuzz/harnesses.cmake)
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVELA_BUILD_FUZZ=ON \
   -DCORVELA_BUILD_TESTS=OFF -DCORVELA_BUILD_BENCH=OFF >/dev/null
