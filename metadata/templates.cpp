@@ -273,10 +273,10 @@ void TMetaTemplate::LoadUser(TXmlNode node) {
   });
 }
 
-void TMetaTemplate::SaveSys(TXmlNode parent) {
+void TMetaTemplate::SaveSys(TXmlNode parent, int index) {
   TXmlNode node = AddChildElement(parent, u"Template");
   AddAttribute(node, u"ImageIndex", FImageIndex);
-  AddAttribute(node, u"Index", Index());
+  AddAttribute(node, u"Index", index);
   AddAttribute(node, u"Name", FName);
   AddAttribute(node, u"Title", FUntranslatedTitle);
   if (!FVisible) AddAttribute(node, u"Visible", 0);
@@ -391,8 +391,11 @@ void TMetaTemplates::LoadUser(TXmlNode section) {
 }
 
 void TMetaTemplates::SaveSys(TXmlNode section) {
+  // The user's templates stay out of the shipped file; counting them in the
+  // positions written would leave gaps that the next load closes.
+  int index = 0;
   for (const auto& item : FList)
-    if (!item->IsUserTemplate()) item->SaveSys(section);
+    if (!item->IsUserTemplate()) item->SaveSys(section, index++);
 }
 
 void TMetaTemplates::SaveUser(TXmlNode section) {

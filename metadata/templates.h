@@ -75,7 +75,6 @@ class TMetaFieldTmpl : public TMetaField {
   std::u16string FGroup;
   int FGroupIdx = 0;
   int FIndex = INT_MAX;
-  int FIndexForSave = 0;
   TMetaTemplate* FOwner;
   std::u16string FTitle;
   std::u16string FField;
@@ -152,7 +151,8 @@ class TMetaTemplate {
 
   void LoadSys(TXmlNode node);
   void LoadUser(TXmlNode node);
-  void SaveSys(TXmlNode parent);
+  // `index`: the template's position among those the shipped file holds.
+  void SaveSys(TXmlNode parent, int index);
   void SaveUser(TXmlNode parent);
   void SortFields(const TMoveTies* ties);
   void SynchronizeFields(const TMetaFieldDefs& defs);

@@ -64,6 +64,11 @@ std::string_view LineValue(std::string_view line) {
   return colon == std::string_view::npos ? std::string_view() : TrimmedView(line.substr(colon + 1));
 }
 
+bool HasControlCharacter(std::string_view text) {
+  return std::any_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < ' ' || c == '\x7F'; });
+}
+
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && SameName(text.substr(0, prefix.size()), prefix);
 }
@@ -302,7 +307,10 @@ std::vector<std::string> THttpTransport::RequestHeaderLines(std::string_view met
     add("Cookie", cookie);
   }
   lines.insert(lines.end(), Headers.begin(), Headers.end());
-  for (const auto& [name, value] : PreferredHeaders.Entries()) {
+  for (const auto& entry : PreferredHeaders.Entries()) {
+    // Plain references: not every compiler lets a lambda capture a structured binding.
+    const std::string& name = entry.first;
+    const std::string& value = entry.second;
     auto same = [&name](const std::string& line) { return SameName(LineName(line), name); };
     if (value.empty()) {
       std::erase_if(lines, same);
@@ -316,14 +324,19 @@ std::vector<std::string> THttpTransport::RequestHeaderLines(std::string_view met
   return lines;
 }
 
-void THttpTransport::TakeCookies() {
-  for (const std::string& line : Headers) {
+void TakeSetCookies(const std::vector<std::string>& headerLines, TNameValueList& cookies) {
+  for (const std::string& line : headerLines) {
     if (!SameName(LineName(line), "set-cookie")) continue;
     std::string_view pair = LineValue(line);
     pair = TrimmedView(pair.substr(0, pair.find(';')));
     const size_t equals = pair.find('=');
     if (equals == 0 || equals == std::string_view::npos) continue;
-    Cookies.Set(TrimmedView(pair.substr(0, equals)), TrimmedView(pair.substr(equals + 1)));
+    const std::string_view name = TrimmedView(pair.substr(0, equals));
+    const std::string_view value = TrimmedView(pair.substr(equals + 1));
+    // Sent back in the next request's "Cookie" line: a control character
+    // there would end that line early or start another header.
+    if (HasControlCharacter(name) || HasControlCharacter(value)) continue;
+    cookies.Set(name, value);
   }
 }
 
@@ -479,7 +492,7 @@ bool THttpTransport::HTTPMethod(std::string_view method, std::string_view url) {
       MimeType = LineValue(line);
       break;
     }
-  TakeCookies();
+  TakeSetCookies(Headers, Cookies);
   LastError = 0;
   LastErrorDesc.clear();
   const bool bodyRead = !head && ResultCode >= 200 && ResultCode != 204 && ResultCode != 304;

@@ -41,6 +41,10 @@ class TNameValueList {
   std::vector<TEntry> FEntries;
 };
 
+// Takes the name and value of each "Set-Cookie" line of an answer's header
+// lines into `cookies`, replacing a cookie of the same name.
+void TakeSetCookies(const std::vector<std::string>& headerLines, TNameValueList& cookies);
+
 class THttpTransport {
  public:
   THttpTransport();
@@ -117,7 +121,6 @@ class THttpTransport {
 
   std::vector<std::string> RequestHeaderLines(std::string_view method, std::string_view url) const;
   void Fail(int error, std::string description);
-  void TakeCookies();
 
   std::unique_ptr<THandles> FHandles;
   std::atomic<bool> FStopped{false};

@@ -129,7 +129,7 @@ TModuleAnnouncement::TModuleAnnouncement(std::u16string_view name) {
   TUniqueFd folder = OpenFolder(folderPath);
   if (!folder.Valid()) return;
   TUniqueFd file = HoldEntry(folder.Get(), entry);
-  if (file.Valid()) FHeld = std::make_unique<THeld>(std::move(folder), std::move(entry), std::move(file));
+  if (file.Valid()) FHeld = std::make_unique<THeld>(THeld{std::move(folder), std::move(entry), std::move(file)});
 }
 
 TModuleAnnouncement::~TModuleAnnouncement() {

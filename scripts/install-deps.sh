@@ -10,6 +10,7 @@ packages=(
   libxml2-dev libpcre2-dev
   curl tinyproxy dante-server microsocks
   gettext
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -10,6 +10,8 @@ bash scripts/install-deps.sh
 jobs=$(nproc)
 bash scripts/build.sh build Release
 (cd build && ctest -j"$jobs" --output-on-failure --timeout 600)
+# The fuzz harnesses, briefly and once: they build with clang in build-fuzz.
+bash scripts/fuzz-smoke.sh
 
 bash scripts/build.sh build-asan Debug -DCORVELA_SANITIZE=ON -DCORVELA_BUILD_BENCH=OFF
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0

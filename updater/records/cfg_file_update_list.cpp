@@ -23,8 +23,6 @@ namespace corvela {
 namespace {
 
 constexpr uint32_t kPathMapBuckets = 1021;
-// The longest of the folders the path map knows.
-constexpr size_t kMaxFolderLength = 32;
 
 // The value of each byte as a hexadecimal digit, -1 for other bytes.
 constexpr std::array<int8_t, 256> kHexValues = [] {
