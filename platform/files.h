@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace corvela::platform {
@@ -81,7 +82,10 @@ class TReplaceBatch {
  private:
   class TPending;
   std::u16string FWorkFolder;
+  // In the order added; a discarded file leaves an empty place.
   std::vector<std::unique_ptr<TPending>> FPending;
+  // Where each path's file stands in FPending.
+  std::unordered_map<std::u16string, size_t> FPlaces;
   std::u16string FFailedPath;
 };
 

@@ -311,17 +311,23 @@ bool TReplaceBatch::Add(const std::u16string& path, std::string_view bytes) {
   // Closed unflushed: Commit flushes all files at once, and a batch of
   // thousands must not hold a descriptor each.
   if (!pending->Temp.Valid() || !WriteAll(pending->Temp.Fd(), bytes) || !pending->Temp.Finish(false)) return false;
+  FPlaces[path] = FPending.size();
   FPending.push_back(std::move(pending));
   return true;
 }
 
 void TReplaceBatch::Discard(const std::u16string& path) {
-  std::erase_if(FPending, [&](const std::unique_ptr<TPending>& pending) { return pending->Path == path; });
+  const auto place = FPlaces.find(path);
+  if (place == FPlaces.end()) return;
+  FPending[place->second].reset();
+  FPlaces.erase(place);
 }
 
 bool TReplaceBatch::Commit() {
   std::vector<std::unique_ptr<TPending>> pending = std::move(FPending);
   FPending.clear();
+  FPlaces.clear();
+  std::erase(pending, nullptr);
   if (pending.empty()) return true;
   // One flush of the whole file system costs one journal commit, where a
   // flush per file costs one each.
