@@ -7,7 +7,9 @@
 
 #include <memory>
 
+#include "net/url.h"
 #include "tests/tools/update_server_process.h"
+#include "util/unicode.h"
 
 namespace corvela {
 namespace {
@@ -37,9 +39,10 @@ class UpdateServerExportTest : public ::testing::Test {
     if (!answer) return "(no answer)";
     return answer->status == 200 ? answer->body : "status " + std::to_string(answer->status);
   }
-  // A request path as the client sends it; only blanks occur here.
-  static std::string Encoded(std::string path) {
-    for (size_t at = path.find(' '); at != std::string::npos; at = path.find(' ', at)) path.replace(at, 1, "%20");
+  // A request path or parameter as the client encodes it.
+  static std::string Encoded(const std::string& text) {
+    std::string path = WideToNative(EncodeURLParam(NativeToWide(text)));
+    for (size_t at = path.find("%2F"); at != std::string::npos; at = path.find("%2F", at)) path.replace(at, 3, "/");
     return path;
   }
   static std::string Gunzip(const fs::path& path) {
@@ -99,8 +102,7 @@ TEST_F(UpdateServerExportTest, TreeHoldsTheLiveServersAnswers) {
 
   for (const std::string file : {"Styles\\APA.qxs", "Filters\\Gone.qxf", "Config\\SysConfig_de.dat",
                                  "Themes\\New Theme.qxm", "Config\\SysConfig.dat"})
-    EXPECT_EQ(Served(Current() / "info" / file),
-              Live(server, "/cgi-bin/cfgupdate.cgi?filename=" + httplib::detail::encode_query_param(file)))
+    EXPECT_EQ(Served(Current() / "info" / Encoded(file)), Live(server, "/cgi-bin/cfgupdate.cgi?filename=" + Encoded(file)))
         << file;
 
   // Every file revision a list can name, by the name each language asks
@@ -118,7 +120,7 @@ TEST_F(UpdateServerExportTest, ReexportWritesWhatChangedAndKeepsTheFormerRevisio
   ExportOk();
   EXPECT_EQ(fs::read_symlink(Current()), "revisions/1");
   const ino_t keptFile = Inode(Out() / "Styles/Kept.qxs.r1");
-  const ino_t keptInfo = Inode(Current() / "info/Styles\\Kept.qxs");
+  const ino_t keptInfo = Inode(Current() / "info/Styles%5CKept.qxs");
 
   Publish(kSecond);
   // APA, the theme, SysConfig and its two variants at 2; the German name at
@@ -129,8 +131,8 @@ TEST_F(UpdateServerExportTest, ReexportWritesWhatChangedAndKeepsTheFormerRevisio
       << second.Out;
   EXPECT_EQ(fs::read_symlink(Current()), "revisions/2");
   EXPECT_EQ(Inode(Out() / "Styles/Kept.qxs.r1"), keptFile) << "a file revision is written once";
-  EXPECT_EQ(Inode(Current() / "info/Styles\\Kept.qxs"), keptInfo) << "an unchanged answer is linked";
-  EXPECT_NE(Inode(Current() / "info/Styles\\APA.qxs"), Inode(Out() / "revisions/1/info/Styles\\APA.qxs"));
+  EXPECT_EQ(Inode(Current() / "info/Styles%5CKept.qxs"), keptInfo) << "an unchanged answer is linked";
+  EXPECT_NE(Inode(Current() / "info/Styles%5CAPA.qxs"), Inode(Out() / "revisions/1/info/Styles%5CAPA.qxs"));
   EXPECT_TRUE(fs::exists(Out() / "revisions/1/list/0")) << "readers of the former revision finish";
 
   const auto again = Export();

@@ -5,6 +5,7 @@
 #include <string>
 #include <system_error>
 
+#include "net/url.h"
 #include "platform/files.h"
 #include "tools/update_server/file_names.h"
 #include "tools/update_server/gzip.h"
@@ -132,16 +133,18 @@ bool LinkFormer(const fs::path& former, const fs::path& path) {
   return false;
 }
 
-// Single-file answers under "<Folder>\<name>", the parameter as sent.
+// Single-file answers under the parameter as clients send it, encoded
+// ("Styles%5CAPA.qxs"): web servers map query values to files undecoded.
 size_t ExportInfos(const TRepository& repository, const fs::path& folder, const std::optional<fs::path>& former,
                    int32_t formerRevision) {
   MakeFolders(folder / "info");
   size_t written = 0;
   for (const auto& [path, records] : repository.Files()) {
-    const std::string name = records.front().Folder + '\\' + records.front().Name;
+    const std::string relative = records.front().Folder + '\\' + records.front().Name;
+    const std::string name = WideToNative(EncodeURLParam(NativeToWide(relative)));
     if (former && records.back().Revision <= formerRevision && LinkFormer(*former / "info" / name, folder / "info" / name))
       continue;
-    WriteServed(folder / "info" / name, InfoBody(repository, name));
+    WriteServed(folder / "info" / name, InfoBody(repository, relative));
     ++written;
   }
   return written;

@@ -6,7 +6,7 @@
 //   DIR/current -> revisions/<N>        the one entry point, switched last
 //   DIR/revisions/<N>/list/<K>[.gz]     list answer for lastrevision=K
 //   DIR/revisions/<N>/list/<K>.<lang>   ... where `lang` changes the answer
-//   DIR/revisions/<N>/info/<Folder>\<name>   answer for filename=...
+//   DIR/revisions/<N>/info/<Folder>%5C<name>  answer for filename=...
 //   DIR/revisions/<N>/empty             the list without lines
 //
 // File revisions never change once published, so they are shared by every

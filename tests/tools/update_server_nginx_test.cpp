@@ -1,0 +1,154 @@
+// nginx over a tree written by CfgUpdateServer export, with the shipped
+// configuration, next to CfgUpdateServer serve over the same repository:
+// the same answers, and the real CfgUpdater doing the same with either.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include "persistence/data_cipher.h"
+#include "tests/tools/update_server_process.h"
+#include "updater/records/update_hash.h"
+
+namespace corvela {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::map<std::string, std::string> kFirst{
+    {"Styles/APA.qxs", "apa 1"},
+    {"Styles/Kept.qxs", "kept"},
+    {"Filters/Gone.qxf", "gone soon"},
+    {"Config/SysConfig.dat", "system 1"},
+    {"Config/SysConfig_en.dat", "system english 1"},
+};
+const std::map<std::string, std::string> kSecond{
+    {"Styles/APA.qxs", "apa 2"},
+    {"Styles/Kept.qxs", "kept"},
+    {"Themes/New Theme.qxm", "new theme"},
+    {"Config/SysConfig.dat", "system 2"},
+    {"Config/SysConfig_en.dat", "system english 1"},
+    {"Config/SysConfig_de.dat", "system german 2"},
+};
+
+class UpdateServerNginxTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!test::TNginxProcess::Program()) GTEST_SKIP() << "nginx is not installed: run scripts/install-deps.sh";
+  }
+  fs::path Repo() const { return FDir.Path() / "repo"; }
+  fs::path Out() const { return FDir.Path() / "export"; }
+
+  void Publish(const std::map<std::string, std::string>& files) const {
+    test::WriteTree(FDir.Path() / "tree", files);
+    test::Publish(Repo(), FDir.Path() / "tree");
+  }
+  void Export() const {
+    const auto result = test::RunUpdateServer({"export", Repo().string(), Out().string()});
+    if (result.ExitCode != 0) throw std::runtime_error("export failed: " + result.Err);
+  }
+  // Both servers over revisions 1 and 2.
+  void StartBoth() {
+    Publish(kFirst);
+    Publish(kSecond);
+    Export();
+    FLive = std::make_unique<test::TUpdateServerProcess>(Repo());
+    FNginx = std::make_unique<test::TNginxProcess>(Out());
+  }
+
+  test::TTempDir FDir;
+  std::unique_ptr<test::TUpdateServerProcess> FLive;
+  std::unique_ptr<test::TNginxProcess> FNginx;
+};
+
+struct TAnswer {
+  int Status = -1;
+  std::string Encoding;
+  std::string Body;
+};
+
+// The raw answer to exactly `target`.
+TAnswer Get(int port, const std::string& target, const std::string& acceptEncoding,
+            const std::string& header = "") {
+  httplib::Client client("127.0.0.1", port);
+  client.set_url_encode(false);
+  client.set_decompress(false);
+  const auto answer = client.Get(target.c_str(), {{"Accept-Encoding", acceptEncoding}});
+  if (!answer) return {};
+  return {answer->status, answer->get_header_value("Content-Encoding"),
+          header.empty() ? answer->body : answer->get_header_value(header.c_str())};
+}
+
+TEST_F(UpdateServerNginxTest, AnswersAsTheLiveServer) {
+  StartBoth();
+  const std::string cgi = "/cgi-bin/cfgupdate.cgi?";
+  const std::vector<std::string> answered{
+      "/ping.htm",
+      cgi + "lastrevision=0",
+      cgi + "lastrevision=1&lang=en&vol=2&build=10876",
+      cgi + "lastrevision=0&lang=de",
+      cgi + "lastrevision=1&lang=fr",
+      cgi + "lastrevision=0&lang=..%2Fen",
+      cgi + "lastrevision=2&lang=en",
+      cgi + "lastrevision=7",
+      cgi + "build=10876&lastrevision=1&lang=en",
+      cgi + "filename=Styles%5CAPA.qxs",
+      cgi + "filename=Themes%5CNew%20Theme.qxm",
+      cgi + "filename=Config%5CSysConfig_de.dat",
+      cgi + "filename=Filters%5CGone.qxf",
+      cgi + "filename=Styles%5CNone.qxs",
+      cgi + "filename=..%2F..%2Fjournal",
+      cgi + "filename=",
+      cgi + "lastrevision=0&filename=Styles%5CKept.qxs",
+      "/Styles/APA.qxs.r1",
+      "/Styles/APA.qxs.r2",
+      "/Themes/New%20Theme.qxm.r2",
+      "/Config/SysConfig_en.dat.r2",
+      "/Config/SysConfig_de.dat.r2",
+      "/Config/SysConfig_fr.dat.r2",
+      "/Config/SysConfig_fr.dat.r1",
+  };
+  const std::vector<std::string> refused{
+      cgi + "lastrevision=01", cgi + "lastrevision=x", cgi + "lastrevision=-1", cgi + "vol=2",
+      "/Styles/APA.qxs.r3",    "/Styles/APA.qxs.r0", "/Filters/Gone.qxf.r2",    "/Styles/APA.qxs",
+      "/Styles/APA.qxs.r2.gz", "/current/list/0",   "/revisions/2/list/0",      "/journal",
+      "/Config/SysConfig_fr.dat.r3",
+  };
+  for (const char* encoding : {"identity", "gzip, deflate"}) {
+    for (const std::string& target : answered) {
+      const TAnswer live = Get(FLive->Port(), target, encoding);
+      const TAnswer nginx = Get(FNginx->Port(), target, encoding);
+      EXPECT_EQ(live.Status, 200) << target;
+      EXPECT_EQ(nginx.Status, 200) << target << " " << encoding;
+      EXPECT_EQ(nginx.Encoding, live.Encoding) << target << " " << encoding;
+      EXPECT_EQ(nginx.Body, live.Body) << target << " " << encoding;
+    }
+    for (const std::string& target : refused) {
+      const TAnswer live = Get(FLive->Port(), target, encoding);
+      EXPECT_GE(live.Status, 400) << target;
+      EXPECT_EQ(Get(FNginx->Port(), target, encoding).Status, live.Status) << target;
+    }
+  }
+  EXPECT_EQ(Get(FNginx->Port(), cgi + "lastrevision=x", "identity").Body,
+            Get(FLive->Port(), cgi + "lastrevision=x", "identity").Body);
+}
+
+TEST_F(UpdateServerNginxTest, CachesKeepFileRevisionsAndRefreshLists) {
+  StartBoth();
+  const std::string immutable = "public, max-age=31536000, immutable";
+  EXPECT_EQ(Get(FNginx->Port(), "/Styles/APA.qxs.r2", "gzip", "Cache-Control").Body, immutable);
+  EXPECT_EQ(Get(FNginx->Port(), "/Config/SysConfig_fr.dat.r2", "gzip", "Cache-Control").Body, immutable);
+  for (const std::string target : {"lastrevision=0&lang=en", "lastrevision=9", "filename=Styles%5CAPA.qxs"}) {
+    EXPECT_EQ(Get(FNginx->Port(), "/cgi-bin/cfgupdate.cgi?" + target, "gzip", "Cache-Control").Body,
+              "public, max-age=60")
+        << target;
+    EXPECT_EQ(Get(FNginx->Port(), "/cgi-bin/cfgupdate.cgi?" + target, "gzip", "Vary").Body, "Accept-Encoding")
+        << target;
+  }
+  EXPECT_EQ(Get(FNginx->Port(), "/ping.htm", "gzip", "Cache-Control").Body, "no-cache");
+}
+
+}  // namespace
+}  // namespace corvela
