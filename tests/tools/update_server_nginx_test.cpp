@@ -150,5 +150,94 @@ TEST_F(UpdateServerNginxTest, CachesKeepFileRevisionsAndRefreshLists) {
   EXPECT_EQ(Get(FNginx->Port(), "/ping.htm", "gzip", "Cache-Control").Body, "no-cache");
 }
 
+// One installation of the client: its data and temporary folders.
+class TInstallation {
+ public:
+  TInstallation(const fs::path& folder, const std::string& url, const std::string& lang) : FFolder(folder) {
+    fs::create_directories(folder / "tmp");
+    fs::create_directories(Config());
+    test::WriteBytes(Config() / "SysConfig.dat",
+                     EncodeData("<QXSys PropFormat=\"node\"><TQXConfigSys><LangCode>" + lang +
+                                "</LangCode><URLCfgFileUpdate>" + url +
+                                "</URLCfgFileUpdate><URLCfgFileUpdateCGI>cfgupdate.cgi</URLCfgFileUpdateCGI>"
+                                "</TQXConfigSys></QXSys>\n"));
+  }
+  fs::path Config() const { return FFolder / "data/Corvela/Config"; }
+  fs::path Staging() const { return FFolder / "tmp/QXCfgFileUpdate"; }
+
+  test::TProcessResult Run(const std::vector<std::string>& args) const {
+    std::vector<std::string> argv{(test::BinFolder() / "CfgUpdater").string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return test::RunProcess(argv,
+                            {"XDG_DATA_HOME=" + (FFolder / "data").string(), "TMPDIR=" + (FFolder / "tmp").string(),
+                             "http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"},
+                            "", 60);
+  }
+  // Everything staged and the client's update state, path by path.
+  std::map<std::string, std::string> State() const {
+    std::map<std::string, std::string> files;
+    std::error_code error;
+    for (const auto& entry : fs::recursive_directory_iterator(Staging(), error))
+      if (entry.is_regular_file()) files[fs::relative(entry.path(), Staging()).string()] = test::ReadBytes(entry.path());
+    if (fs::exists(Config() / "CFUpdate.dat")) files["CFUpdate.dat"] = test::ReadBytes(Config() / "CFUpdate.dat");
+    return files;
+  }
+  std::vector<std::string> Log() const { return test::LastUpdateLog(FFolder / "data"); }
+
+ private:
+  fs::path FFolder;
+};
+
+TEST_F(UpdateServerNginxTest, UpdateRunsGoAsWithTheLiveServer) {
+  StartBoth();
+  // Revision 3 deletes a file; both servers take it without a restart.
+  auto third = kSecond;
+  third.erase("Styles/Kept.qxs");
+  Publish(third);
+  Export();
+  // A step is a run with its arguments, or the loss of a staged file.
+  struct TStep {
+    std::vector<std::string> Args;
+    std::string LoseStaged;
+  };
+  const std::string five = "5 updated config files found, latest revision: 3";
+  const struct {
+    const char* Name;
+    std::string Lang;
+    std::vector<TStep> Steps;
+    std::string Found;  // the second line of the last run's log
+  } cases[] = {
+      {"full update", "en", {{{"lastrev=1"}, ""}, {{}, ""}}, five},
+      {"nothing new", "en", {{{"lastrev=3"}, ""}, {{}, ""}}, "No updates found, all your config files are up to date"},
+      {"a deletion", "en", {{{"lastrev=2"}, ""}, {{}, ""}}, "1 updated config files found, latest revision: 3"},
+      {"a language with its own file", "de", {{{"lastrev=1"}, ""}, {{}, ""}}, five},
+      {"a language without one", "fr", {{{"lastrev=1"}, ""}, {{}, ""}}, five},
+      {"a resumed run", "en", {{{"lastrev=1"}, ""}, {{}, ""}, {{}, "Styles/APA.qxs"}, {{}, ""}}, five},
+  };
+  int number = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ++number;
+    const TInstallation live(FDir.Path() / ("live" + std::to_string(number)), FLive->BaseUrl(), c.Lang);
+    const TInstallation nginx(FDir.Path() / ("nginx" + std::to_string(number)), FNginx->BaseUrl(), c.Lang);
+    for (const TStep& step : c.Steps) {
+      if (!step.LoseStaged.empty()) {
+        ASSERT_TRUE(fs::remove(live.Staging() / step.LoseStaged));
+        ASSERT_TRUE(fs::remove(nginx.Staging() / step.LoseStaged));
+        continue;
+      }
+      const auto liveRun = live.Run(step.Args);
+      const auto nginxRun = nginx.Run(step.Args);
+      ASSERT_EQ(liveRun.ExitCode, 0) << liveRun.Out << liveRun.Err;
+      EXPECT_EQ(nginxRun.ExitCode, 0) << nginxRun.Out << nginxRun.Err << FNginx->Log();
+      EXPECT_EQ(nginxRun.Out, liveRun.Out);
+      EXPECT_EQ(nginx.Log(), live.Log());
+      EXPECT_EQ(nginx.State(), live.State());
+    }
+    ASSERT_GE(live.Log().size(), 2u);
+    EXPECT_EQ(live.Log()[1], c.Found);
+  }
+}
+
 }  // namespace
 }  // namespace corvela
