@@ -6,10 +6,12 @@
 
 #include <atomic>
 #include <memory>
+#include <set>
 #include <thread>
 
 #include "persistence/data_cipher.h"
 #include "tests/tools/update_server_process.h"
+#include "tests/updater/records/update_list_test_support.h"
 #include "updater/records/update_hash.h"
 
 namespace corvela {
@@ -237,6 +239,76 @@ TEST_F(UpdateServerNginxTest, UpdateRunsGoAsWithTheLiveServer) {
     ASSERT_GE(live.Log().size(), 2u);
     EXPECT_EQ(live.Log()[1], c.Found);
   }
+}
+
+// What a reader found wrong in one round: a list that fails its checksum,
+// names files of two revisions, or names a file that is missing or other.
+std::string ReadRound(httplib::Client& client) {
+  const auto list = client.Get("/cgi-bin/cfgupdate.cgi?lastrevision=0&lang=en");
+  if (!list || list->status != 200) return "no list";
+  const std::string& body = list->body;
+  if (body.size() < 8 || test::Hex8(CfgFileUpdateHash(body.substr(8))) != body.substr(0, 8))
+    return "list checksum: " + body;
+  std::set<std::string> revisions;
+  for (size_t at = 8; at < body.size();) {
+    const size_t end = body.find("\r\n", at);
+    if (end == std::string::npos) return "cut list: " + body;
+    const std::string line = body.substr(at, end - at);
+    at = end + 2;
+    // "Folder\name", ,R,HASH
+    const size_t quote = line.find('"', 1);
+    const size_t comma = line.rfind(',');
+    if (line.size() < 8 || quote == std::string::npos || comma == std::string::npos) return "bad line: " + line;
+    std::string path = "/" + line.substr(1, quote - 1);
+    path[path.find('\\')] = '/';
+    const std::string revision = line.substr(quote + 4, comma - quote - 4);
+    revisions.insert(revision);
+    // The client asks for a settings file by its language's name.
+    if (path == "/Config/SysConfig.dat") path = "/Config/SysConfig_en.dat";
+    std::string target = path + ".r" + revision;
+    for (size_t blank = target.find(' '); blank != std::string::npos; blank = target.find(' ')) target.replace(blank, 1, "%20");
+    const auto file = client.Get(target.c_str());
+    if (!file || file->status != 200) return "missing " + target;
+    if (test::Hex8(CfgFileUpdateHash(file->body)) != line.substr(comma + 1)) return "other content at " + target;
+  }
+  if (revisions.size() != 1) return "a list of two revisions: " + body;
+  return "";
+}
+
+TEST_F(UpdateServerNginxTest, ExportRacedByAReaderNeverShowsAMix) {
+  const auto tree = [](int revision) {
+    std::map<std::string, std::string> files;
+    for (int i = 0; i < 30; ++i)
+      files["Styles/Style " + std::to_string(i) + ".qxs"] = "style " + std::to_string(i) + " r" + std::to_string(revision);
+    files["Config/SysConfig_en.dat"] = "english r" + std::to_string(revision);
+    return files;
+  };
+  Publish(tree(1));
+  Export();
+  const test::TNginxProcess nginx(Out());
+
+  std::atomic<bool> done{false};
+  std::vector<std::string> problems;
+  int rounds = 0;
+  std::thread reader([&] {
+    httplib::Client client("127.0.0.1", nginx.Port());
+    client.set_url_encode(false);
+    for (; !done && rounds < 100'000 && problems.size() < 5; ++rounds)
+      if (std::string problem = ReadRound(client); !problem.empty()) problems.push_back(problem);
+  });
+  for (int revision = 2; revision <= 8; ++revision) {
+    Publish(tree(revision));
+    Export();
+  }
+  done = true;
+  reader.join();
+  EXPECT_EQ(problems, std::vector<std::string>{});
+  EXPECT_GT(rounds, 0);
+  // Afterwards the newest revision is served, whole.
+  httplib::Client client("127.0.0.1", nginx.Port());
+  client.set_url_encode(false);
+  EXPECT_EQ(ReadRound(client), "");
+  EXPECT_NE(client.Get("/cgi-bin/cfgupdate.cgi?lastrevision=7")->body.find(",8,"), std::string::npos);
 }
 
 }  // namespace
