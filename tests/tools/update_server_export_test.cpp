@@ -50,7 +50,7 @@ class UpdateServerExportTest : public ::testing::Test {
     return result.ExitCode == 0 ? result.Out : "(not gzip: " + result.Err + ")";
   }
   static ino_t Inode(const fs::path& path) {
-    struct stat info{};
+    struct stat info {};
     return ::lstat(path.c_str(), &info) == 0 ? info.st_ino : 0;
   }
   // A file of the tree with its precompressed twin, which must agree.
@@ -102,14 +102,15 @@ TEST_F(UpdateServerExportTest, TreeHoldsTheLiveServersAnswers) {
 
   for (const std::string file : {"Styles\\APA.qxs", "Filters\\Gone.qxf", "Config\\SysConfig_de.dat",
                                  "Themes\\New Theme.qxm", "Config\\SysConfig.dat"})
-    EXPECT_EQ(Served(Current() / "info" / Encoded(file)), Live(server, "/cgi-bin/cfgupdate.cgi?filename=" + Encoded(file)))
+    EXPECT_EQ(Served(Current() / "info" / Encoded(file)),
+              Live(server, "/cgi-bin/cfgupdate.cgi?filename=" + Encoded(file)))
         << file;
 
   // Every file revision a list can name, by the name each language asks
   // for; the language without variants falls back to the base name.
   for (const std::string path :
-       {"Styles/APA.qxs.r1", "Styles/APA.qxs.r2", "Styles/Kept.qxs.r1", "Filters/Gone.qxf.r1", "Themes/New Theme.qxm.r2",
-        "Config/SysConfig.dat.r1", "Config/SysConfig.dat.r2", "Config/SysConfig_en.dat.r1",
+       {"Styles/APA.qxs.r1", "Styles/APA.qxs.r2", "Styles/Kept.qxs.r1", "Filters/Gone.qxf.r1",
+        "Themes/New Theme.qxm.r2", "Config/SysConfig.dat.r1", "Config/SysConfig.dat.r2", "Config/SysConfig_en.dat.r1",
         "Config/SysConfig_en.dat.r2", "Config/SysConfig_de.dat.r2"})
     EXPECT_EQ(Served(Out() / path), Live(server, "/" + Encoded(path))) << path;
   EXPECT_FALSE(fs::exists(Out() / "Filters/Gone.qxf.r2")) << "a deletion has no file";

@@ -72,8 +72,7 @@ struct TAnswer {
 };
 
 // The raw answer to exactly `target`.
-TAnswer Get(int port, const std::string& target, const std::string& acceptEncoding,
-            const std::string& header = "") {
+TAnswer Get(int port, const std::string& target, const std::string& acceptEncoding, const std::string& header = "") {
   httplib::Client client("127.0.0.1", port);
   client.set_url_encode(false);
   client.set_decompress(false);
@@ -113,9 +112,9 @@ TEST_F(UpdateServerNginxTest, AnswersAsTheLiveServer) {
       "/Config/SysConfig_fr.dat.r1",
   };
   const std::vector<std::string> refused{
-      cgi + "lastrevision=01", cgi + "lastrevision=x", cgi + "lastrevision=-1", cgi + "vol=2",
-      "/Styles/APA.qxs.r3",    "/Styles/APA.qxs.r0", "/Filters/Gone.qxf.r2",    "/Styles/APA.qxs",
-      "/Styles/APA.qxs.r2.gz", "/current/list/0",   "/revisions/2/list/0",      "/journal",
+      cgi + "lastrevision=01",       cgi + "lastrevision=x", cgi + "lastrevision=-1", cgi + "vol=2",
+      "/Styles/APA.qxs.r3",          "/Styles/APA.qxs.r0",   "/Filters/Gone.qxf.r2",  "/Styles/APA.qxs",
+      "/Styles/APA.qxs.r2.gz",       "/current/list/0",      "/revisions/2/list/0",   "/journal",
       "/Config/SysConfig_fr.dat.r3",
   };
   for (const char* encoding : {"identity", "gzip, deflate"}) {
@@ -180,7 +179,8 @@ class TInstallation {
     std::map<std::string, std::string> files;
     std::error_code error;
     for (const auto& entry : fs::recursive_directory_iterator(Staging(), error))
-      if (entry.is_regular_file()) files[fs::relative(entry.path(), Staging()).string()] = test::ReadBytes(entry.path());
+      if (entry.is_regular_file())
+        files[fs::relative(entry.path(), Staging()).string()] = test::ReadBytes(entry.path());
     if (fs::exists(Config() / "CFUpdate.dat")) files["CFUpdate.dat"] = test::ReadBytes(Config() / "CFUpdate.dat");
     return files;
   }
@@ -266,7 +266,8 @@ std::string ReadRound(httplib::Client& client) {
     // The client asks for a settings file by its language's name.
     if (path == "/Config/SysConfig.dat") path = "/Config/SysConfig_en.dat";
     std::string target = path + ".r" + revision;
-    for (size_t blank = target.find(' '); blank != std::string::npos; blank = target.find(' ')) target.replace(blank, 1, "%20");
+    for (size_t blank = target.find(' '); blank != std::string::npos; blank = target.find(' '))
+      target.replace(blank, 1, "%20");
     const auto file = client.Get(target.c_str());
     if (!file || file->status != 200) return "missing " + target;
     if (test::Hex8(CfgFileUpdateHash(file->body)) != line.substr(comma + 1)) return "other content at " + target;
@@ -279,7 +280,8 @@ TEST_F(UpdateServerNginxTest, ExportRacedByAReaderNeverShowsAMix) {
   const auto tree = [](int revision) {
     std::map<std::string, std::string> files;
     for (int i = 0; i < 30; ++i)
-      files["Styles/Style " + std::to_string(i) + ".qxs"] = "style " + std::to_string(i) + " r" + std::to_string(revision);
+      files["Styles/Style " + std::to_string(i) + ".qxs"] =
+          "style " + std::to_string(i) + " r" + std::to_string(revision);
     files["Config/SysConfig_en.dat"] = "english r" + std::to_string(revision);
     return files;
   };

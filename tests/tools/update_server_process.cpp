@@ -1,12 +1,12 @@
 #include "tests/tools/update_server_process.h"
 
 #include <fcntl.h>
+#include <httplib.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <httplib.h>
 #include <regex>
 #include <stdexcept>
 #include <thread>

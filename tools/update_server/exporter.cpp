@@ -59,9 +59,7 @@ std::optional<int32_t> CurrentRevision(const fs::path& tree) {
   return ParseRevision(target.filename().string());
 }
 
-fs::path RevisionFolder(const fs::path& tree, int32_t revision) {
-  return tree / kRevisions / std::to_string(revision);
-}
+fs::path RevisionFolder(const fs::path& tree, int32_t revision) { return tree / kRevisions / std::to_string(revision); }
 
 // Every file request a list of the repository can lead a client to: each
 // stored revision, and a language variant's name at the revisions of its
@@ -142,7 +140,8 @@ size_t ExportInfos(const TRepository& repository, const fs::path& folder, const 
   for (const auto& [path, records] : repository.Files()) {
     const std::string relative = records.front().Folder + '\\' + records.front().Name;
     const std::string name = WideToNative(EncodeURLParam(NativeToWide(relative)));
-    if (former && records.back().Revision <= formerRevision && LinkFormer(*former / "info" / name, folder / "info" / name))
+    if (former && records.back().Revision <= formerRevision &&
+        LinkFormer(*former / "info" / name, folder / "info" / name))
       continue;
     WriteServed(folder / "info" / name, InfoBody(repository, relative));
     ++written;

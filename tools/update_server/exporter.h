@@ -20,10 +20,10 @@
 namespace corvela::update_server {
 
 struct TExportResult {
-  int32_t Revision = 0;       // the revision "current" names now
-  int32_t FormerRevision = 0; // the one it named before; 0 for none
-  size_t FilesWritten = 0;    // file revisions new in the tree
-  size_t AnswersWritten = 0;  // list and single-file answers written, not linked
+  int32_t Revision = 0;        // the revision "current" names now
+  int32_t FormerRevision = 0;  // the one it named before; 0 for none
+  size_t FilesWritten = 0;     // file revisions new in the tree
+  size_t AnswersWritten = 0;   // list and single-file answers written, not linked
 };
 
 // Raises EUpdateServer when the repository is bad or the tree cannot be
