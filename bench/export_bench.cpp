@@ -5,6 +5,7 @@
 // folder. All programs are real processes on loopback.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -71,6 +72,10 @@ bool Accepts(int port) {
 pid_t Start(const std::vector<std::string>& args, int port) {
   const pid_t pid = ::fork();
   if (pid == 0) {
+    // Their request logs would drown the figures.
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
     std::vector<char*> argv;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);

@@ -41,9 +41,11 @@ class UpdateServerExportTest : public ::testing::Test {
   }
   // A request path or parameter as the client encodes it.
   static std::string Encoded(const std::string& text) {
-    std::string path = WideToNative(EncodeURLParam(NativeToWide(text)));
-    for (size_t at = path.find("%2F"); at != std::string::npos; at = path.find("%2F", at)) path.replace(at, 3, "/");
-    return path;
+    std::string path;
+    size_t start = 0;
+    for (size_t slash = text.find('/'); slash != std::string::npos; slash = text.find('/', start = slash + 1))
+      path += WideToNative(EncodeURLParam(NativeToWide(text.substr(start, slash - start)))) + '/';
+    return path + WideToNative(EncodeURLParam(NativeToWide(text.substr(start))));
   }
   static std::string Gunzip(const fs::path& path) {
     const auto result = test::RunProcess({"/bin/gzip", "-dc", path.string()});
@@ -120,6 +122,9 @@ TEST_F(UpdateServerExportTest, ReexportWritesWhatChangedAndKeepsTheFormerRevisio
   Publish(kFirst);
   ExportOk();
   EXPECT_EQ(fs::read_symlink(Current()), "revisions/1");
+  // The web server's user reads what the exporting user wrote.
+  for (const fs::path& path : {Out() / "Styles/Kept.qxs.r1.gz", Current() / "list/0", Out() / "ping.htm"})
+    EXPECT_NE(fs::status(path).permissions() & fs::perms::others_read, fs::perms::none) << path;
   const ino_t keptFile = Inode(Out() / "Styles/Kept.qxs.r1");
   const ino_t keptInfo = Inode(Current() / "info/Styles%5CKept.qxs");
 

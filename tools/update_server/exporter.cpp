@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "net/url.h"
 #include "platform/files.h"
@@ -30,20 +31,47 @@ void MakeFolders(const fs::path& folder) {
   if (error) throw EUpdateServer("cannot create " + Quoted(folder) + ": " + error.message());
 }
 
-void WriteFile(const fs::path& path, std::string_view bytes) {
-  MakeFolders(path.parent_path());
-  if (!platform::ReplaceFile(NativeToWide(path.string()), bytes))
-    throw EUpdateServer("cannot write " + path.string() + ": " + ErrorText());
-}
-
 fs::path GzipPath(fs::path path) { return path += ".gz"; }
 
-// The bytes and their precompressed twin, the twin first, so that a plain
-// file present always has its twin beside it.
-void WriteServed(const fs::path& path, std::string_view bytes) {
-  WriteFile(GzipPath(path), GzipCompress(bytes));
-  WriteFile(path, bytes);
-}
+// What an export writes goes to temporaries, is flushed to the disk at
+// once and then renamed into place in the order written: a flush per file
+// would cost a disk commit each, tens of thousands per export.
+class TTreeWriter {
+ public:
+  explicit TTreeWriter(const fs::path& tree) : FWork(tree / "work"), FBatch(NativeToWide(FWork.string())) {
+    MakeFolders(FWork);
+    platform::RemoveDeadTemporaries(NativeToWide(FWork.string()));
+  }
+
+  void Write(const fs::path& path, std::string_view bytes) {
+    MakeFolders(path.parent_path());
+    if (!FBatch.Add(NativeToWide(path.string()), bytes))
+      throw EUpdateServer("cannot write " + path.string() + ": " + ErrorText());
+    FPaths.push_back(path);
+  }
+  // The bytes and their precompressed twin, the twin first, so that a
+  // plain file in place always has its twin beside it.
+  void WriteServed(const fs::path& path, std::string_view bytes) {
+    Write(GzipPath(path), GzipCompress(bytes));
+    Write(path, bytes);
+  }
+
+  // Every file in place, readable by the web server's user.
+  void Commit() {
+    if (!FBatch.Commit()) throw EUpdateServer("cannot write " + WideToNative(FBatch.FailedPath()) + ": " + ErrorText());
+    for (const fs::path& path : FPaths) {
+      std::error_code error;
+      fs::permissions(path, fs::perms::group_read | fs::perms::others_read, fs::perm_options::add, error);
+      if (error) throw EUpdateServer("cannot share " + path.string() + ": " + error.message());
+    }
+    FPaths.clear();
+  }
+
+ private:
+  fs::path FWork;
+  platform::TReplaceBatch FBatch;
+  std::vector<fs::path> FPaths;
+};
 
 bool IsPlainFile(const fs::path& path) {
   std::error_code error;
@@ -78,7 +106,7 @@ std::set<std::string> FileRequests(const TRepository& repository) {
   return requests;
 }
 
-size_t ExportFiles(const TRepository& repository, const fs::path& tree) {
+size_t ExportFiles(const TRepository& repository, const fs::path& tree, TTreeWriter& writer) {
   size_t written = 0;
   for (const std::string& request : FileRequests(repository)) {
     const TJournalRecord* record = FileRequestRecord(repository, "/" + request);
@@ -88,7 +116,7 @@ size_t ExportFiles(const TRepository& repository, const fs::path& tree) {
     const fs::path stored = StoredFilePath(repository.Folder(), *record);
     if (!platform::ReadWholeFile(NativeToWide(stored.string()), content))
       throw EUpdateServer("cannot read " + stored.string() + ": " + ErrorText());
-    WriteServed(tree / request, content);
+    writer.WriteServed(tree / request, content);
     ++written;
   }
   return written;
@@ -101,22 +129,22 @@ std::set<std::string> LangCodes(const TRepository& repository) {
   return codes;
 }
 
-size_t ExportLists(const TRepository& repository, const fs::path& folder) {
+size_t ExportLists(const TRepository& repository, const fs::path& folder, TTreeWriter& writer) {
   const std::set<std::string> codes = LangCodes(repository);
   size_t written = 0;
   for (int32_t last = 0; last <= repository.NewestRevision(); ++last) {
     const std::string name = std::to_string(last);
     const std::string common = ListBody(repository, last, "");
-    WriteServed(folder / "list" / name, common);
+    writer.WriteServed(folder / "list" / name, common);
     ++written;
     for (const std::string& code : codes) {
       const std::string own = ListBody(repository, last, code);
       if (own == common) continue;
-      WriteServed(folder / "list" / (name + '.' + code), own);
+      writer.WriteServed(folder / "list" / (name + '.' + code), own);
       ++written;
     }
   }
-  WriteServed(folder / "empty", UpdateListBody(""));
+  writer.WriteServed(folder / "empty", UpdateListBody(""));
   return written + 1;
 }
 
@@ -134,7 +162,7 @@ bool LinkFormer(const fs::path& former, const fs::path& path) {
 // Single-file answers under the parameter as clients send it, encoded
 // ("Styles%5CAPA.qxs"): web servers map query values to files undecoded.
 size_t ExportInfos(const TRepository& repository, const fs::path& folder, const std::optional<fs::path>& former,
-                   int32_t formerRevision) {
+                   int32_t formerRevision, TTreeWriter& writer) {
   MakeFolders(folder / "info");
   size_t written = 0;
   for (const auto& [path, records] : repository.Files()) {
@@ -143,7 +171,7 @@ size_t ExportInfos(const TRepository& repository, const fs::path& folder, const 
     if (former && records.back().Revision <= formerRevision &&
         LinkFormer(*former / "info" / name, folder / "info" / name))
       continue;
-    WriteServed(folder / "info" / name, InfoBody(repository, relative));
+    writer.WriteServed(folder / "info" / name, InfoBody(repository, relative));
     ++written;
   }
   return written;
@@ -186,18 +214,20 @@ TExportResult Export(const fs::path& repositoryFolder, const fs::path& tree) {
   if (former == result.Revision) return result;
 
   MakeFolders(tree);
-  result.FilesWritten = ExportFiles(repository, tree);
-  if (!IsPlainFile(tree / "ping.htm")) WriteServed(tree / "ping.htm", kPingBody);
+  TTreeWriter writer(tree);
+  result.FilesWritten = ExportFiles(repository, tree, writer);
+  if (!IsPlainFile(tree / "ping.htm")) writer.WriteServed(tree / "ping.htm", kPingBody);
 
   // A folder of this revision left by a stopped export is not trusted.
   const fs::path folder = RevisionFolder(tree, result.Revision);
   std::error_code error;
   fs::remove_all(folder, error);
   if (error) throw EUpdateServer("cannot remove " + Quoted(folder) + ": " + error.message());
-  result.AnswersWritten = ExportLists(repository, folder);
+  result.AnswersWritten = ExportLists(repository, folder, writer);
   std::optional<fs::path> formerFolder;
   if (former) formerFolder = RevisionFolder(tree, *former);
-  result.AnswersWritten += ExportInfos(repository, folder, formerFolder, result.FormerRevision);
+  result.AnswersWritten += ExportInfos(repository, folder, formerFolder, result.FormerRevision, writer);
+  writer.Commit();
 
   SwitchCurrent(tree, result.Revision);
   RemoveOldRevisions(tree, result.Revision, result.FormerRevision);

@@ -8,6 +8,7 @@
 //   DIR/revisions/<N>/list/<K>.<lang>   ... where `lang` changes the answer
 //   DIR/revisions/<N>/info/<Folder>%5C<name>  answer for filename=...
 //   DIR/revisions/<N>/empty             the list without lines
+//   DIR/work/                           temporaries of a running export
 //
 // File revisions never change once published, so they are shared by every
 // exported revision; the answers of one revision live in its own folder,
