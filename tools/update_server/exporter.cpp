@@ -33,9 +33,11 @@ void MakeFolders(const fs::path& folder) {
 
 fs::path GzipPath(fs::path path) { return path += ".gz"; }
 
-// What an export writes goes to temporaries, is flushed to the disk at
-// once and then renamed into place in the order written: a flush per file
-// would cost a disk commit each, tens of thousands per export.
+// What an export writes goes to temporaries, is flushed to the disk a
+// thousand files at a time and then renamed into place in the order
+// written: a flush per file would cost a disk commit each, tens of
+// thousands per export, and one batch of all would look through all its
+// files for every one added.
 class TTreeWriter {
  public:
   explicit TTreeWriter(const fs::path& tree) : FWork(tree / "work"), FBatch(NativeToWide(FWork.string())) {
@@ -48,6 +50,7 @@ class TTreeWriter {
     if (!FBatch.Add(NativeToWide(path.string()), bytes))
       throw EUpdateServer("cannot write " + path.string() + ": " + ErrorText());
     FPaths.push_back(path);
+    if (FPaths.size() >= 1000) Commit();
   }
   // The bytes and their precompressed twin, the twin first, so that a
   // plain file in place always has its twin beside it.
