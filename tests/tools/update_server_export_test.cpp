@@ -172,7 +172,10 @@ TEST_F(UpdateServerExportTest, FailedOrStoppedExportLeavesTheServedRevisionWhole
   EXPECT_EQ(test::ReadBytes(Current() / "list/0"), served);
 
   fs::rename(FDir.Path() / "aside", Repo() / "files/Styles/APA.qxs.r2");
+  // A file revision left in place but not yet shared by a stopped export.
+  fs::permissions(Out() / "Styles/Kept.qxs.r1", fs::perms::owner_read | fs::perms::owner_write);
   ExportOk();
+  EXPECT_NE(fs::status(Out() / "Styles/Kept.qxs.r1").permissions() & fs::perms::others_read, fs::perms::none);
   EXPECT_EQ(fs::read_symlink(Current()), "revisions/2");
   EXPECT_NE(Served(Current() / "list/0"), "00000000");
 }

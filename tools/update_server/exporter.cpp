@@ -33,6 +33,13 @@ void MakeFolders(const fs::path& folder) {
 
 fs::path GzipPath(fs::path path) { return path += ".gz"; }
 
+// Readable by the web server's user, whatever the exporting user's umask.
+void Share(const fs::path& path) {
+  std::error_code error;
+  fs::permissions(path, fs::perms::group_read | fs::perms::others_read, fs::perm_options::add, error);
+  if (error) throw EUpdateServer("cannot share " + path.string() + ": " + error.message());
+}
+
 // What an export writes goes to temporaries, is flushed to the disk a
 // thousand files at a time and then renamed into place in the order
 // written: a flush per file would cost a disk commit each, tens of
@@ -59,14 +66,10 @@ class TTreeWriter {
     Write(path, bytes);
   }
 
-  // Every file in place, readable by the web server's user.
+  // Every file in place and shared.
   void Commit() {
     if (!FBatch.Commit()) throw EUpdateServer("cannot write " + WideToNative(FBatch.FailedPath()) + ": " + ErrorText());
-    for (const fs::path& path : FPaths) {
-      std::error_code error;
-      fs::permissions(path, fs::perms::group_read | fs::perms::others_read, fs::perm_options::add, error);
-      if (error) throw EUpdateServer("cannot share " + path.string() + ": " + error.message());
-    }
+    for (const fs::path& path : FPaths) Share(path);
     FPaths.clear();
   }
 
@@ -113,8 +116,14 @@ size_t ExportFiles(const TRepository& repository, const fs::path& tree, TTreeWri
   size_t written = 0;
   for (const std::string& request : FileRequests(repository)) {
     const TJournalRecord* record = FileRequestRecord(repository, "/" + request);
-    // What a request answers never changes once its revision is published.
-    if (!record || IsPlainFile(tree / request)) continue;
+    if (!record) continue;
+    // What a request answers never changes once its revision is published;
+    // one stopped before sharing it is shared now.
+    if (IsPlainFile(tree / request) && IsPlainFile(GzipPath(tree / request))) {
+      Share(tree / request);
+      Share(GzipPath(tree / request));
+      continue;
+    }
     std::string content;
     const fs::path stored = StoredFilePath(repository.Folder(), *record);
     if (!platform::ReadWholeFile(NativeToWide(stored.string()), content))
