@@ -11,6 +11,7 @@ packages=(
   curl tinyproxy dante-server microsocks
   gettext
   clang libclang-rt-14-dev
+  nginx-light
 )
 
 missing=()
@@ -23,4 +24,12 @@ sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -qq
+# The packaged nginx service would listen on every address of the machine;
+# the tests run their own nginx on 127.0.0.1, so no service may start.
+policy=/usr/sbin/policy-rc.d
+if [ ! -e "$policy" ]; then
+  printf '#!/bin/sh\nexit 101\n' | $sudo tee "$policy" >/dev/null
+  $sudo chmod 755 "$policy"
+  trap '$sudo rm -f "$policy"' EXIT
+fi
 $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,35 @@ class TUpdateServerProcess {
   std::string Output() const;
 
  private:
+  TTempDir FDir;
+  pid_t FPid = -1;
+  int FPort = 0;
+};
+
+// nginx serving the exported tree `root` with the shipped configuration, as
+// a child process on a free port of 127.0.0.1 with its own prefix, until the
+// object goes.
+class TNginxProcess {
+ public:
+  // The nginx program; none when it is not installed.
+  static std::optional<std::string> Program();
+
+  // Waits until nginx answers; raises with its log when it does not.
+  explicit TNginxProcess(const std::filesystem::path& root);
+  ~TNginxProcess();
+  TNginxProcess(const TNginxProcess&) = delete;
+  TNginxProcess& operator=(const TNginxProcess&) = delete;
+
+  int Port() const { return FPort; }
+  // "http://127.0.0.1:PORT/"
+  std::string BaseUrl() const;
+  // Its output and error log so far.
+  std::string Log() const;
+
+ private:
+  std::string Configuration(const std::filesystem::path& root) const;
+  void Stop();
+
   TTempDir FDir;
   pid_t FPid = -1;
   int FPort = 0;

@@ -45,7 +45,7 @@ TUpdateHttpServer::TUpdateHttpServer(const std::filesystem::path& repository, st
     ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   });
   FServer.Get("/ping.htm", [](const httplib::Request&, httplib::Response& response) {
-    response.set_content("<html><body>OK</body></html>\n", "text/html");
+    response.set_content(std::string(kPingBody), "text/html");
   });
   FServer.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
     if (request.path == FCgiPath)

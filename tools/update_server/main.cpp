@@ -2,6 +2,9 @@
 //
 //   CfgUpdateServer publish REPO DIR
 //       records the tree DIR as the next revision of the repository REPO
+//   CfgUpdateServer export REPO DIR
+//       writes the newest revision of REPO as a static tree DIR for any web
+//       server (see exporter.h); run again after each publish
 //   CfgUpdateServer serve REPO --port N [--cgi NAME]
 //       answers update requests on 127.0.0.1:N (any free port for 0) until
 //       SIGINT or SIGTERM; NAME defaults to "cfgupdate.cgi"
@@ -17,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "tools/update_server/exporter.h"
 #include "tools/update_server/http_server.h"
 #include "tools/update_server/publisher.h"
 
@@ -26,6 +30,7 @@ using namespace corvela::update_server;
 
 constexpr const char* kUsage =
     "usage: CfgUpdateServer publish REPO DIR\n"
+    "       CfgUpdateServer export REPO DIR\n"
     "       CfgUpdateServer serve REPO --port N [--cgi NAME]\n";
 
 struct TUsageError {};
@@ -44,6 +49,17 @@ int RunPublish(const std::string& repository, const std::string& tree) {
   }
   std::cout << "revision " << result.Revision << " published: " << counts[0] << " added, " << counts[1] << " changed, "
             << counts[2] << " deleted\n";
+  return 0;
+}
+
+int RunExport(const std::string& repository, const std::string& tree) {
+  const TExportResult result = Export(std::filesystem::path(repository), std::filesystem::path(tree));
+  if (result.Revision == result.FormerRevision && result.FilesWritten + result.AnswersWritten == 0) {
+    std::cout << tree << " already serves revision " << result.Revision << '\n';
+    return 0;
+  }
+  std::cout << "revision " << result.Revision << " exported to " << tree << ": " << result.FilesWritten
+            << " file revisions and " << result.AnswersWritten << " answers written\n";
   return 0;
 }
 
@@ -122,6 +138,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
   try {
     if (args.size() == 3 && args[0] == "publish") return RunPublish(args[1], args[2]);
+    if (args.size() == 3 && args[0] == "export") return RunExport(args[1], args[2]);
     if (args.size() >= 2 && args[0] == "serve") return RunServe(args[1], {args.begin() + 2, args.end()});
     throw TUsageError();
   } catch (const TUsageError&) {

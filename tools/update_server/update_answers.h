@@ -11,6 +11,9 @@
 
 namespace corvela::update_server {
 
+// The answer to "/ping.htm", by which clients tell that the service is up.
+inline constexpr std::string_view kPingBody = "<html><body>OK</body></html>\n";
+
 // An update-list body: the checksum digits, then `lines` ("00000000" alone
 // for no lines).
 std::string UpdateListBody(std::string_view lines);
