@@ -131,22 +131,18 @@ constexpr std::array<THeaderRead, 4> kHeaderReads = {{{4 * 1024, 512},
 // The header element's text, read from as little of the file as it takes.
 // The text of the first bytes is the start of the whole text but for its
 // last character, which may be cut; the markers are plain ASCII, so what
-// they find in it they find in the whole text. The same holds for the text
-// of the bytes through their first "/>", which is all a header needs unless
-// a broken character swallowed that "/>".
+// they find in it they find in the whole text. A byte below 0x80 always
+// decodes as itself, so the text of the bytes through their first "/>" is
+// all a header needs.
 std::optional<std::u16string> ReadHeaderText(const std::u16string& fileName) {
   for (const THeaderRead& read : kHeaderReads) {
     const std::optional<TDataPrefix> prefix = ReadDataFilePrefix(fileName, read.StoredBytes, read.PlainBytes, true);
     if (!prefix) return std::nullopt;
     const std::string_view bytes = prefix->Bytes;
     const size_t end = bytes.find("/>");
-    std::u16string text = Utf8ToWide(bytes.substr(0, end == std::string_view::npos ? end : end + 2));
+    const std::u16string text = Utf8ToWide(bytes.substr(0, end == std::string_view::npos ? end : end + 2));
     bool decided = false;
-    std::optional<std::u16string_view> fragment = HeaderFragment(text, decided);
-    if (!decided && end != std::string_view::npos) {
-      text = Utf8ToWide(bytes);
-      fragment = HeaderFragment(text, decided);
-    }
+    const std::optional<std::u16string_view> fragment = HeaderFragment(text, decided);
     if (decided || prefix->Whole) {
       if (!fragment) return std::nullopt;
       return std::u16string(*fragment);

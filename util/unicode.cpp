@@ -26,17 +26,29 @@ void AppendUnit(std::string& out, char32_t value) {
 bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
-// Sequence length announced by a lead byte; 0 for a byte that cannot lead.
+// Sequence length announced by a lead byte; 0 for a byte that cannot lead
+// a well-formed sequence (continuation bytes, C0 and C1, which could only
+// start overlong forms, and F5 to FF, which would pass U+10FFFF).
 int SequenceLength(unsigned char lead) {
   if (lead < 0x80) return 1;
-  if (lead < 0xC0) return 0;
+  if (lead < 0xC2) return 0;
   if (lead < 0xE0) return 2;
   if (lead < 0xF0) return 3;
-  if (lead < 0xF8) return 4;
-  if (lead < 0xFC) return 5;
-  if (lead < 0xFE) return 6;
+  if (lead < 0xF5) return 4;
   return 0;
 }
+
+// The range the byte after `lead` must fall in: narrower after E0, F0 and
+// F4, so that no overlong form or value past U+10FFFF passes. Surrogates
+// (ED A0 to ED BF) pass: stored text holds each UTF-16 unit as a sequence of
+// its own, so a pair comes as two of them.
+bool FitsSecond(unsigned char lead, unsigned char second) {
+  const unsigned char low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+  const unsigned char high = lead == 0xF4 ? 0x8F : 0xBF;
+  return second >= low && second <= high;
+}
+
+bool IsContinuation(unsigned char byte) { return byte >= 0x80 && byte <= 0xBF; }
 
 }  // namespace
 
@@ -78,6 +90,10 @@ std::u16string Utf8ToWide(std::string_view bytes) {
     out[k] = byte;
   }
   if (any < 0x80) return out;
+  // Each ill-formed part (the longest start of a well-formed sequence, or
+  // one byte) becomes one replacement character, and decoding goes on at the
+  // next byte: a byte below 0x80 is always the character it names, so no
+  // ASCII character can hide in a broken sequence.
   char16_t* next = out.data();
   size_t i = 0;
   while (i < bytes.size()) {
@@ -88,23 +104,22 @@ std::u16string Utf8ToWide(std::string_view bytes) {
       continue;
     }
     const int length = SequenceLength(lead);
-    if (length == 0) {
+    int taken = 1;
+    if (length > 1 && i + 1 < bytes.size() && FitsSecond(lead, static_cast<unsigned char>(bytes[i + 1]))) {
+      taken = 2;
+      while (taken < length && i + taken < bytes.size() && IsContinuation(static_cast<unsigned char>(bytes[i + taken])))
+        ++taken;
+    }
+    if (taken < length || length == 0) {
       *next++ = kReplacement;
-      ++i;
+      i += static_cast<size_t>(taken);
       continue;
     }
-    // A sequence cut short by the end is one broken character, not several.
-    if (bytes.size() - i < static_cast<size_t>(length)) {
-      *next++ = kReplacement;
-      break;
-    }
     // The lead keeps 7 - length payload bits; each continuation byte gives 6.
-    uint64_t value = lead & (0x7Fu >> length);
+    uint32_t value = lead & (0x7Fu >> length);
     for (int k = 1; k < length; ++k) value = (value << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
-    i += length;
-    if (value > 0x10FFFF) {
-      *next++ = kReplacement;
-    } else if (value > 0xFFFF) {
+    i += static_cast<size_t>(length);
+    if (value > 0xFFFF) {
       value -= 0x10000;
       *next++ = static_cast<char16_t>(0xD800 + (value >> 10));
       *next++ = static_cast<char16_t>(0xDC00 + (value & 0x3FF));

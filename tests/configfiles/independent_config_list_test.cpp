@@ -379,8 +379,8 @@ TEST_F(IndependentConfigListTest, FolderScanListsReadableHeadersAndSkipsEverythi
   std::u16string wideTitle = u"a";
   wideTitle.append(300, u'\u00e9');
   Store("wide.qxs", Doc(u"<Desc Title=\"" + wideTitle + u"\"/>"));
-  // A broken character swallows the first "/>" of the bytes; the text's first
-  // "/>" ends the header.
+  // A broken character cannot hide the "/>" after it: the header ends there,
+  // inside a value, and is no header.
   test::WriteBytes(FDir / "swallowed.qxs", EncodeData("<R><Desc Title=\"Swallowed\" X=\"\xE2/>\"/><Def/></R>"));
   // Only its first bytes are needed for the header, but it is read whole and
   // cannot be deciphered.
@@ -414,9 +414,7 @@ TEST_F(IndependentConfigListTest, FolderScanListsReadableHeadersAndSkipsEverythi
             }),
             "true");
   list.LoadFromFolder(FDir.File(""), u".qxs");
-  EXPECT_EQ(Names(list), "A,b,c,long,mid,swallowed,wide");
-  ASSERT_TRUE(list.FindByName(u"swallowed"));
-  EXPECT_EQ(U8(list.FindByName(u"swallowed")->Title()), "Swallowed");
+  EXPECT_EQ(Names(list), "A,b,c,long,mid,wide");
   ASSERT_TRUE(list.FindByName(u"wide"));
   EXPECT_EQ(list.FindByName(u"wide")->Title(), wideTitle);
   EXPECT_EQ(U8(list.Items(0).Title()), "Ay & co");

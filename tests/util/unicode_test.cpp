@@ -52,19 +52,20 @@ struct TDecodeCase {
   std::u16string Wide;
 };
 
-TEST(Utf8ToWide, DecodesLeniently) {
+// Ill-formed parts become one replacement character each (the longest start
+// of a well-formed sequence, or one byte), and an ASCII byte is always its
+// character: no line break, quote or slash can hide in a broken sequence.
+TEST(Utf8ToWide, ReplacesEachIllFormedPart) {
   const std::vector<TDecodeCase> cases = {
       {"standard four-byte becomes a pair", "\xF0\x9F\x98\x80", u"\U0001F600"},
       {"highest code point", "\xF4\x8F\xBF\xBF", u"\U0010FFFF"},
-      {"beyond U+10FFFF", "a\xF4\x90\x80\x80z", u"a\uFFFDz"},
-      // The lead byte alone decides the length; what follows is not checked.
-      {"continuation not checked", "\xC3" "Az", u"\u00C1z"},
-      {"overlong accepted", "\xC0\x81", u"\u0001"},
-      {"five-byte small value", "\xF8\x80\x80\x81\x81z", u"Az"},
-      {"five-byte supplementary", "\xF8\x80\x9F\x98\x80", u"\U0001F600"},
-      {"five-byte too large", "\xF8\x88\x80\x80\x80z", u"\uFFFDz"},
-      {"six-byte small value", "\xFC\x80\x80\x80\x81\x81", u"A"},
-      {"six-byte largest", "\xFD\xBF\xBF\xBF\xBF\xBF", u"\uFFFD"},
+      {"beyond U+10FFFF", "a\xF4\x90\x80\x80z", u"a\uFFFD\uFFFD\uFFFD\uFFFDz"},
+      {"lead before an ASCII byte", "\xC3" "Az", u"\uFFFDAz"},
+      {"three-byte lead before a line break", "\xE2\x82\nx", u"\uFFFD\nx"},
+      {"overlong line break", "\xC0\x8A", u"\uFFFD\uFFFD"},
+      {"overlong quote in three bytes", "\xE0\x80\xA2", u"\uFFFD\uFFFD\uFFFD"},
+      {"surrogate unit, as stored text holds one", "\xED\xA0\x80", u"\xD800"},
+      {"five-byte form", "\xF8\x88\x80\x80\x80z", u"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFDz"},
       {"stray continuation", "a\x80" "b", u"a\uFFFDb"},
       {"bytes that cannot lead", "\xFE\xFF", u"\uFFFD\uFFFD"},
       {"embedded NUL", std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
@@ -80,7 +81,6 @@ TEST(Utf8ToWide, TruncatedSequenceAtTheEndIsOneReplacement) {
       {"two-byte lead alone", "ab\xC3", u"ab\uFFFD"},
       {"three-byte missing one", "ab\xE2\x82", u"ab\uFFFD"},
       {"four-byte missing one", "\xF0\x9F\x98", u"\uFFFD"},
-      {"six-byte missing one", "\xFC\x80\x80\x80\x80", u"\uFFFD"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
