@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/loopback_port.h"
 #include "bench/program_run.h"
 #include "bench/ratio_reporter.h"
 #include "persistence/data_cipher.h"
@@ -32,6 +33,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using corvela::bench::BinFolder;
+using corvela::bench::Accepts;
+using corvela::bench::FreePort;
 using corvela::bench::RunProgram;
 
 constexpr int kRunFiles = 1000;
@@ -40,32 +43,6 @@ constexpr size_t kRunFileSize = 10 * 1024;
 fs::path TempFolder(const char* what) {
   std::string pattern = std::string("/tmp/corvela-") + what + "-XXXXXX";
   return ::mkdtemp(pattern.data());
-}
-
-sockaddr_in Loopback(int port) {
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  return address;
-}
-
-int FreePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address = Loopback(0);
-  socklen_t length = sizeof address;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), length);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
-
-bool Accepts(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address = Loopback(port);
-  const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  ::close(fd);
-  return connected;
 }
 
 // A server process stopped with the site.

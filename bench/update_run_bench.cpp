@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/loopback_port.h"
 #include "bench/program_run.h"
 #include "bench/ratio_reporter.h"
 #include "persistence/data_cipher.h"
@@ -32,37 +33,10 @@ namespace fs = std::filesystem;
 constexpr int kFiles = 1000;
 constexpr size_t kFileSize = 10 * 1024;
 
+using corvela::bench::Accepts;
 using corvela::bench::BinFolder;
+using corvela::bench::FreePort;
 using corvela::bench::RunProgram;
-
-// Socket helpers for finding a free port and waiting for the server.
-int Socket() { return ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0); }
-
-sockaddr_in Loopback(int port) {
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  return address;
-}
-
-int FreePort() {
-  const int fd = Socket();
-  sockaddr_in address = Loopback(0);
-  socklen_t length = sizeof address;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), length);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
-
-bool Accepts(int port) {
-  const int fd = Socket();
-  sockaddr_in address = Loopback(port);
-  const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  ::close(fd);
-  return connected;
-}
 
 // A repository whose revision 2 adds the 1,000 files, served on loopback,
 // and a user data folder whose installation has applied revision 1.

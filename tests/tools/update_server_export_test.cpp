@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "net/url.h"
+#include "tests/tools/sample_revisions.h"
 #include "tests/tools/update_server_process.h"
 #include "util/unicode.h"
 
@@ -15,6 +16,8 @@ namespace corvela {
 namespace {
 
 namespace fs = std::filesystem;
+using test::kFirst;
+using test::kSecond;
 
 class UpdateServerExportTest : public ::testing::Test {
  protected:
@@ -64,22 +67,6 @@ class UpdateServerExportTest : public ::testing::Test {
   }
 
   test::TTempDir FDir;
-};
-
-const std::map<std::string, std::string> kFirst{
-    {"Styles/APA.qxs", "apa 1"},
-    {"Styles/Kept.qxs", "kept"},
-    {"Filters/Gone.qxf", "gone soon"},
-    {"Config/SysConfig.dat", "system 1"},
-    {"Config/SysConfig_en.dat", "system english 1"},
-};
-const std::map<std::string, std::string> kSecond{
-    {"Styles/APA.qxs", "apa 2"},
-    {"Styles/Kept.qxs", "kept"},
-    {"Themes/New Theme.qxm", "new theme"},
-    {"Config/SysConfig.dat", "system 2"},
-    {"Config/SysConfig_en.dat", "system english 1"},
-    {"Config/SysConfig_de.dat", "system german 2"},
 };
 
 TEST_F(UpdateServerExportTest, TreeHoldsTheLiveServersAnswers) {

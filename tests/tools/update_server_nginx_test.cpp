@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "persistence/data_cipher.h"
+#include "tests/tools/sample_revisions.h"
 #include "tests/tools/update_server_process.h"
 #include "tests/updater/records/update_list_test_support.h"
 #include "updater/records/update_hash.h"
@@ -18,22 +19,8 @@ namespace corvela {
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::map<std::string, std::string> kFirst{
-    {"Styles/APA.qxs", "apa 1"},
-    {"Styles/Kept.qxs", "kept"},
-    {"Filters/Gone.qxf", "gone soon"},
-    {"Config/SysConfig.dat", "system 1"},
-    {"Config/SysConfig_en.dat", "system english 1"},
-};
-const std::map<std::string, std::string> kSecond{
-    {"Styles/APA.qxs", "apa 2"},
-    {"Styles/Kept.qxs", "kept"},
-    {"Themes/New Theme.qxm", "new theme"},
-    {"Config/SysConfig.dat", "system 2"},
-    {"Config/SysConfig_en.dat", "system english 1"},
-    {"Config/SysConfig_de.dat", "system german 2"},
-};
+using test::kFirst;
+using test::kSecond;
 
 class UpdateServerNginxTest : public ::testing::Test {
  protected:
